@@ -1,0 +1,9 @@
+#include "engine/app/MediaModule.h"
+
+#include "engine/core/Runtime.h"
+
+namespace eng {
+
+void installMedia(Runtime& runtime) { (void)runtime; }
+
+}  // namespace eng

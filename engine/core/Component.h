@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/math/Types.h"
+
+namespace eng {
+
+class SceneObject;
+class Runtime;
+class Collider;
+struct ClassInfo;
+
+// What a solid contact reports to both sides.
+struct Collision {
+  SceneObject* other = nullptr;
+  Collider* otherCollider = nullptr;
+  Vec3 relativeVelocity{0.0f};
+};
+
+// Base of every component. The runtime calls the virtual hooks at the moments the frame order in
+// Runtime.h describes; a component overrides only the ones it needs.
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  SceneObject& object() const { return *object_; }
+  const ClassInfo& classInfo() const { return *class_; }
+  Handle handle() const { return handle_; }
+  Runtime& runtime() const { return *runtime_; }
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+
+  // Delayed calls of this component's own operations by name, on game time. Several pending calls of
+  // one name each run; cancelling by name drops all of them. They keep running while the component
+  // is disabled or its object inactive, and end when the component is destroyed.
+  void invoke(std::string_view op, double delay);
+  void invokeRepeating(std::string_view op, double delay, double interval);
+  void cancelInvoke(std::string_view op);
+  void cancelInvoke();
+  bool isInvoking(std::string_view op) const;
+
+  // Resumable routines; they end when the object is deactivated or destroyed.
+  RoutineId startRoutine(Routine routine);
+  void stopRoutine(RoutineId id);
+  void stopAllRoutines();
+
+ protected:
+  // Lifecycle hooks.
+  virtual void onCreate() {}   // the object is first active in a loaded scene
+  virtual void onStart() {}    // once, before the first update, while enabled
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  virtual void update() {}
+  virtual void fixedUpdate() {}
+  virtual void lateUpdate() {}
+  // Trigger reports reach disabled components too (on active objects).
+  virtual void onTriggerEnter(Collider& other) {}
+  virtual void onTriggerExit(Collider& other) {}
+  virtual void onCollisionEnter(const Collision& collision) {}
+
+ private:
+  friend class Runtime;
+  friend class SceneObject;
+  friend class SceneManager;
+  friend class LifecycleAccess;
+
+  Runtime* runtime_ = nullptr;
+  SceneObject* object_ = nullptr;
+  const ClassInfo* class_ = nullptr;
+  Handle handle_{};
+  bool enabled_ = true;
+  bool created_ = false;    // onCreate has run
+  bool started_ = false;    // onStart has run
+  bool enableNotified_ = false;  // onEnable is in effect
+  bool destroyPending_ = false;
+  bool destroyed_ = false;
+};
+
+// Lets engine modules deliver hooks that scripts keep protected.
+class LifecycleAccess {
+ public:
+  static void triggerEnter(Component& c, Collider& other) { c.onTriggerEnter(other); }
+  static void triggerExit(Component& c, Collider& other) { c.onTriggerExit(other); }
+  static void collisionEnter(Component& c, const Collision& col) { c.onCollisionEnter(col); }
+  static void update(Component& c) { c.update(); }
+  static void fixedUpdate(Component& c) { c.fixedUpdate(); }
+  static void lateUpdate(Component& c) { c.lateUpdate(); }
+};
+
+}  // namespace eng

@@ -1,0 +1,62 @@
+#pragma once
+// A weak reference to a scene object or a component. A reference to something destroyed reads as
+// empty; dereferencing an empty reference throws MissingReferenceError, which the runtime catches at
+// the edge of the callback (see Runtime::guard).
+#include <cstddef>
+#include <type_traits>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Handle.h"
+
+namespace eng {
+
+class SceneObject;
+class Component;
+
+namespace detail {
+SceneObject* resolveObject(Handle h);
+Component* resolveComponent(Handle h);
+Handle handleOf(const SceneObject* o);
+Handle handleOf(const Component* c);
+[[noreturn]] void throwMissing(const char* typeName);
+}  // namespace detail
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) : handle_(target ? detail::handleOf(target) : Handle{}) {}
+  template <class U>
+    requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>)
+  Ref(const Ref<U>& other) : Ref(other.get()) {}
+
+  T* get() const {
+    if (handle_.empty()) return nullptr;
+    if constexpr (std::is_same_v<T, SceneObject>) {
+      return detail::resolveObject(handle_);
+    } else {
+      return dynamic_cast<T*>(detail::resolveComponent(handle_));
+    }
+  }
+  T* operator->() const { return &**this; }
+  T& operator*() const {
+    T* p = get();
+    if (!p) detail::throwMissing(typeid(T).name());
+    return *p;
+  }
+  explicit operator bool() const { return get() != nullptr; }
+  bool valid() const { return get() != nullptr; }
+  Handle handle() const { return handle_; }
+  void reset() { handle_ = {}; }
+
+  // A stale reference equals an empty one.
+  friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+  friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
+
+ private:
+  Handle handle_{};
+};
+
+}  // namespace eng

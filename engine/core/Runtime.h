@@ -1,0 +1,258 @@
+#pragma once
+// The runtime: objects and components, the frame loop, delayed calls and routines, and the
+// facilities scripts reach (store, log, trace, random numbers, scenes).
+//
+// Frame order (Runtime::frame):
+//   1. Clock: game delta = real delta x time scale; subsystems' beginFrame (input); the main-thread
+//      work queue (ad network events) runs.
+//   2. Pending start calls of enabled components on active objects.
+//   3. Fixed steps of fixedDeltaTime (0.02 s) of game time, as many as this frame's game time has
+//      accumulated (none at time scale 0). Each: components' fixedUpdate, then subsystems' fixedStep
+//      (physics steps and reports its trigger and collision contacts).
+//   4. Pending start calls again (components created during the fixed steps), then components'
+//      update, then subsystems' update.
+//   5. Delayed calls that fell due, in due order, then routines whose waits are over.
+//   6. Components' lateUpdate, then subsystems' lateUpdate.
+//   7. End of frame: queued destructions take effect (children first), then scene loads; then
+//      subsystems' endFrame.
+// Every call reaches only enabled components of active objects, except trigger reports, which
+// reach disabled components of active objects too, and delayed calls, which run whatever the
+// component's state until it is destroyed.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Assets.h"
+#include "engine/core/Component.h"
+#include "engine/core/Errors.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Subsystem.h"
+#include "engine/core/Time.h"
+#include "engine/core/TimerQueue.h"
+#include "engine/core/Trace.h"
+
+namespace eng {
+
+class SettingsStore;
+class SceneManager;
+
+struct RuntimeConfig {
+  std::filesystem::path dataDir;   // empty: no game data (tests build scenes in code)
+  std::filesystem::path saveDir;   // empty: the store lives in memory only
+  std::uint64_t seed = 1;
+  int memoryMb = 4096;             // device memory size the runtime reports
+  bool echoLog = true;             // log lines to stderr as well
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeConfig config = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime that scripts and references talk to: the one most recently constructed and alive.
+  static Runtime& current();
+  static Runtime* currentOrNull();
+
+  const RuntimeConfig& config() const { return config_; }
+  Registry& registry() { return registry_; }
+  Log& log() { return log_; }
+  Trace& trace() { return trace_; }
+  Random& random() { return random_; }
+  Time& time() { return time_; }
+  SettingsStore& store() { return *store_; }
+  SceneManager& scenes() { return *scenes_; }
+  AssetLibrary& assets() { return assets_; }
+  // The game's settings (data/settings.json): store page addresses, the ad network's keys, ...
+  nlohmann::json& settings() { return settings_; }
+  // A string setting at a JSON pointer such as "/ads/app_key"; empty when absent.
+  std::string setting(std::string_view pointer) const;
+
+  template <class T, class... Args>
+  T& addSubsystem(Args&&... args) {
+    auto s = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *s;
+    subsystemsByType_[typeid(T)] = s.get();
+    subsystems_.push_back(std::move(s));
+    return ref;
+  }
+  template <class T>
+  T* subsystem() const {
+    auto it = subsystemsByType_.find(typeid(T));
+    return it == subsystemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // One frame of `realDt` seconds of real time.
+  void frame(double realDt);
+
+  // Objects. A new object belongs to the active scene unless a scene or parent is given; it is
+  // live (its components get their calls) at once.
+  SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+  SceneObject& createObjectIn(std::string name, Scene& scene);
+  // Takes effect at the end of the frame (or `delay` seconds of game time later).
+  void destroy(SceneObject& object, double delay = 0.0);
+  void destroy(Component& component, double delay = 0.0);
+  // Moves a root object (and its children) into the scene kept across scene loads.
+  void keepAcrossLoads(SceneObject& object);
+
+  // Lookups over the loaded scenes (the kept scene included), in scene and hierarchy order.
+  SceneObject* find(std::string_view name) const;                      // first active object named so
+  SceneObject* findWithTag(std::string_view tag) const;                // first active object tagged so
+  std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
+  SceneObject* findPath(std::string_view path) const;                  // "Root/Child" in any loaded scene
+  std::vector<SceneObject*> allObjects() const;                        // active or not
+  template <class T>
+  std::vector<T*> componentsOf(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (SceneObject* o : allObjects()) {
+      if (!includeInactive && !o->activeInHierarchy()) continue;
+      for (T* c : o->getComponents<T>()) out.push_back(c);
+    }
+    return out;
+  }
+
+  // Operations by name, through the class's registry entry. An unknown name logs one line.
+  bool call(Component& component, std::string_view op, const OpArg& arg = {});
+  const OpInfo* findOp(const Component& component, std::string_view op) const;
+
+  // Delayed calls (see Component::invoke).
+  bool invoke(Component& component, std::string_view op, double delay, double interval = 0.0);
+  std::size_t cancelInvoke(Component& component, std::string_view op);
+  std::size_t cancelAllInvokes(Component& component);
+  bool isInvoking(const Component& component, std::string_view op) const;
+  std::size_t pendingInvokes() const { return timers_.size(); }
+
+  // Routines (see Routine.h).
+  RoutineId startRoutine(Component& owner, Routine routine);
+  void stopRoutine(RoutineId id);
+  void stopRoutines(Component& owner);
+  std::size_t runningRoutines() const;
+
+  // Runs `f` as the callback `callbackName` of `component`; a missing reference (or any other error)
+  // inside it is logged with the scene, object path, class and callback, and the rest of the
+  // callback is skipped. Returns false when it was cut short.
+  template <class F>
+  bool guard(Component* component, const char* callbackName, F&& f) {
+    try {
+      f();
+      return true;
+    } catch (const std::exception& e) {
+      reportCallbackError(component, callbackName, e);
+      return false;
+    }
+  }
+
+  // Work to run on the main thread at the next frame's queue point (ad network events).
+  void post(std::function<void()> work) { mainQueue_.push_back(std::move(work)); }
+
+  void quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // For the scene manager and engine modules.
+  Scene& keptScene() { return *kept_; }
+  std::vector<Scene*> loadedScenes() const;  // build order of loading, kept scene excluded
+  Scene* activeScene() const;
+  Scene& ensureActiveScene();  // an empty untitled scene when none is loaded
+  std::vector<Subsystem*> subsystems() const;
+
+  // Internals shared with the scene manager.
+  SceneObject& newObject(std::string name, Scene* scene, SceneObject* parent, bool live);
+  Component& newComponent(SceneObject& object, const ClassInfo& info);
+  void makeLive(SceneObject& root);  // commits a staged hierarchy: activity and create/enable calls
+  void discardStaged(SceneObject& root);
+  void destroyNow(SceneObject& object);
+  Scene& newScene(std::string name, int buildIndex);
+  void unloadScene(Scene& scene);
+  SceneObject* object(Handle h) const { return objects_.get(h); }
+  Component* component(Handle h) const { return components_.get(h); }
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+
+  struct RoutineSlot {
+    RoutineId id;
+    Handle owner;
+    Routine::Handle coroutine;
+    enum class Wait { Seconds, Frame } waitKind;
+    double wakeTime = 0.0;
+    std::uint64_t wakeFrame = 0;
+    bool running = false;
+    bool stopRequested = false;
+  };
+
+  void reportCallbackError(Component* component, const char* callbackName, const std::exception& e);
+  void runPendingStarts();
+  void runFixedSteps();
+  void forEachLive(const std::function<void(Component&)>& f);  // enabled components of active objects
+  void fireDueTimers();
+  void resumeRoutines();
+  void resume(RoutineSlot& slot);
+  void applyDestroyQueue();
+  void destroyComponentNow(Component& c);
+  void setActiveInternal(SceneObject& object, bool active);
+  void refreshActivity(SceneObject& object, bool parentActive);
+  void notifyEnabledState(Component& c);
+  void stopRoutinesOf(Handle owner);
+  std::uint32_t internName(std::string_view name);
+  void compactLive();
+
+  RuntimeConfig config_;
+  Registry registry_;
+  Log log_;
+  Trace trace_;
+  Random random_;
+  Time time_;
+  AssetLibrary assets_;
+  nlohmann::json settings_ = nlohmann::json::object();
+  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<SceneManager> scenes_;
+
+  std::vector<std::unique_ptr<Subsystem>> subsystems_;
+  std::map<std::type_index, Subsystem*> subsystemsByType_;
+
+  SlotTable<SceneObject> objects_;
+  SlotTable<Component> components_;
+  std::vector<Handle> live_;           // every component, in creation order
+  std::vector<Handle> pendingStart_;
+  bool liveDirty_ = false;
+
+  std::vector<std::unique_ptr<Scene>> scenes_list_;
+  Scene* kept_ = nullptr;
+
+  TimerQueue timers_;
+  struct FiringTimer {
+    TimerKey key;
+    bool dropped;
+  };
+  std::vector<FiringTimer> firing_;  // the batch of delayed calls being run
+  std::map<std::string, std::uint32_t, std::less<>> nameIds_;
+  std::vector<std::string> names_;
+  std::uint32_t destroyNameId_ = 0;
+
+  std::vector<std::unique_ptr<RoutineSlot>> routines_;
+  RoutineId nextRoutineId_ = 1;
+
+  std::vector<Handle> destroyObjects_;
+  std::vector<Handle> destroyComponents_;
+  TimerQueue destroyTimers_;  // delayed destructions: owner = handle, name 0 object / 1 component
+  std::deque<std::function<void()>> mainQueue_;
+  bool quitRequested_ = false;
+  Runtime* previous_ = nullptr;
+};
+
+}  // namespace eng

@@ -1,0 +1,5 @@
+#pragma once
+namespace eng {
+class Runtime;
+void installKits(Runtime& runtime);
+}  // namespace eng

@@ -1,0 +1,5 @@
+#pragma once
+namespace eng {
+class Runtime;
+void installPhysics(Runtime& runtime);
+}  // namespace eng

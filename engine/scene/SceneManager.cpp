@@ -1,0 +1,502 @@
+#include "engine/scene/SceneManager.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "engine/core/Runtime.h"
+#include "engine/math/Euler.h"
+
+namespace eng {
+
+// Builds objects from JSON without making them live, collecting every error with its location.
+// References are resolved once every object of the file exists.
+class SceneBuilder final : public LoadContext {
+ public:
+  SceneBuilder(Runtime& rt, std::string file, std::vector<std::string>& errors) : rt_(rt), file_(std::move(file)), errors_(errors) {}
+
+  void error(const std::string& message) override {
+    std::string where = file_;
+    if (!object_.empty()) where += fmt::format(": object \"{}\"", object_);
+    if (!component_.empty()) where += fmt::format(", component {}", component_);
+    if (!field_.empty()) where += fmt::format(", field \"{}\"", field_);
+    errors_.push_back(where + ": " + message);
+  }
+  void defer(std::function<void()> resolve) override {
+    deferred_.push_back([this, resolve = std::move(resolve), o = object_, c = component_, f = field_] {
+      object_ = o;
+      component_ = c;
+      field_ = f;
+      resolve();
+    });
+  }
+  SceneObject* resolvePath(std::string_view path) override {
+    auto it = paths_.find(std::string(path));
+    if (it == paths_.end()) {
+      error(fmt::format("reference \"{}\" names no object", path));
+      return nullptr;
+    }
+    if (it->second.size() > 1) {
+      error(fmt::format("reference \"{}\" is ambiguous: {} objects have that path", path, it->second.size()));
+      return nullptr;
+    }
+    return it->second.front();
+  }
+  const AssetLibrary& assets() override { return rt_.assets(); }
+
+  // One object and its children; returns nullptr on a structural error (the rest is still read so
+  // that every error is reported).
+  SceneObject* object(const nlohmann::json& j, Scene* scene, SceneObject* parent, const std::string& parentPath,
+                      const std::string& defaultName = "") {
+    static const std::set<std::string> keys = {"name",  "tag",   "layer",      "active",  "position",
+                                               "rotation", "scale", "components", "children"};
+    if (!j.is_object()) {
+      object_ = parentPath;
+      error("an object must be a JSON object");
+      object_.clear();
+      return nullptr;
+    }
+    std::string name = defaultName;
+    if (j.contains("name")) {
+      if (j["name"].is_string()) name = j["name"].get<std::string>();
+    }
+    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    object_ = path;
+    component_.clear();
+    field_.clear();
+    if (name.empty()) error("an object needs a \"name\" string");
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (!keys.count(it.key())) error(fmt::format("unknown key \"{}\"", it.key()));
+
+    SceneObject& o = rt_.newObject(name, scene, parent, false);
+    paths_[path].push_back(&o);
+    if (j.contains("tag")) {
+      if (j["tag"].is_string()) o.setTag(j["tag"].get<std::string>());
+      else error("\"tag\" must be a string");
+    }
+    if (j.contains("layer")) {
+      if (j["layer"].is_number_integer() && j["layer"].get<int>() >= 0 && j["layer"].get<int>() < 32)
+        o.setLayer(j["layer"].get<int>());
+      else error("\"layer\" must be an integer from 0 to 31");
+    }
+    if (j.contains("active")) {
+      if (j["active"].is_boolean()) o.activeSelf_ = j["active"].get<bool>();
+      else error("\"active\" must be a boolean");
+    }
+    Vec3 v;
+    if (j.contains("position") && FieldTraits<Vec3>::read(j["position"], v, *this)) o.setLocalPosition(v);
+    if (j.contains("rotation") && FieldTraits<Vec3>::read(j["rotation"], v, *this)) o.setLocalRotation(quatFromEuler(v));
+    if (j.contains("scale") && FieldTraits<Vec3>::read(j["scale"], v, *this)) o.setLocalScale(v);
+
+    if (j.contains("components")) {
+      if (!j["components"].is_array()) error("\"components\" must be an array");
+      else
+        for (const auto& cj : j["components"]) component(o, cj, path);
+    }
+    if (j.contains("children")) {
+      if (!j["children"].is_array()) {
+        object_ = path;
+        error("\"children\" must be an array");
+      } else {
+        for (const auto& ch : j["children"]) object(ch, scene, &o, path);
+      }
+    }
+    return &o;
+  }
+
+  void component(SceneObject& o, const nlohmann::json& j, const std::string& path) {
+    object_ = path;
+    component_.clear();
+    field_.clear();
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+      error("a component needs a \"type\" string");
+      return;
+    }
+    const std::string type = j["type"].get<std::string>();
+    component_ = type;
+    const ClassInfo* info = rt_.registry().find(type);
+    if (!info || !info->create) {
+      error("unknown component class");
+      return;
+    }
+    Component& c = rt_.newComponent(o, *info);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& key = it.key();
+      if (key == "type") continue;
+      field_ = key;
+      if (key == "enabled") {
+        if (it->is_boolean()) c.setEnabled(it->get<bool>());
+        else error("\"enabled\" must be a boolean");
+        continue;
+      }
+      const FieldInfo* f = info->findField(key);
+      if (!f) {
+        error("unknown field");
+        continue;
+      }
+      f->read(c, *it, *this);
+    }
+    field_.clear();
+    component_.clear();
+  }
+
+  void resolve() {
+    for (auto& d : deferred_) d();
+    deferred_.clear();
+    object_.clear();
+    component_.clear();
+    field_.clear();
+  }
+
+ private:
+  Runtime& rt_;
+  std::string file_;
+  std::vector<std::string>& errors_;
+  std::string object_, component_, field_;
+  std::map<std::string, std::vector<SceneObject*>> paths_;
+  std::vector<std::function<void()>> deferred_;
+};
+
+namespace {
+
+// Maps the parts of a copied hierarchy to the parts of the copy.
+class CopyRemap final : public RefRemap {
+ public:
+  std::map<SceneObject*, SceneObject*> objects;
+  std::map<Component*, Component*> components;
+  SceneObject* object(SceneObject* original) const override {
+    auto it = objects.find(original);
+    return it == objects.end() ? original : it->second;
+  }
+  Component* component(Component* original) const override {
+    auto it = components.find(original);
+    return it == components.end() ? original : it->second;
+  }
+};
+
+}  // namespace
+
+namespace {
+void parseScene(Runtime& rt, Scene& scene, const nlohmann::json& data, const std::string& file,
+                std::vector<std::string>& errors) {
+  SceneBuilder b(rt, file, errors);
+  if (!data.is_object()) {
+    errors.push_back(file + ": a scene must be a JSON object");
+    return;
+  }
+  for (auto it = data.begin(); it != data.end(); ++it)
+    if (it.key() != "objects" && it.key() != "settings") errors.push_back(file + ": unknown key \"" + it.key() + "\"");
+  if (data.contains("settings")) {
+    const auto& st = data["settings"];
+    if (!st.is_object()) errors.push_back(file + ": \"settings\" must be an object");
+    else if (st.contains("ambient")) {
+      Color c;
+      if (FieldTraits<Color>::read(st["ambient"], c, b)) scene.ambientLight = c;
+    }
+  }
+  if (!data.contains("objects") || !data["objects"].is_array()) {
+    errors.push_back(file + ": a scene needs an \"objects\" array");
+  } else {
+    for (const auto& oj : data["objects"]) b.object(oj, &scene, nullptr, "");
+  }
+  b.resolve();
+}
+}  // namespace
+
+SceneManager::SceneManager(Runtime& runtime) : runtime_(runtime) {}
+SceneManager::~SceneManager() = default;
+
+bool SceneManager::readJsonFile(const std::filesystem::path& file, nlohmann::json& out,
+                                std::vector<std::string>& errors) const {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    errors.push_back(fmt::format("{}: cannot be read", file.string()));
+    return false;
+  }
+  try {
+    out = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::parse_error& e) {
+    errors.push_back(fmt::format("{}: malformed JSON: {}", file.string(), e.what()));
+    return false;
+  }
+  return true;
+}
+
+bool SceneManager::setDataDir(const std::filesystem::path& dir) {
+  dataDir_ = dir;
+  buildList_.clear();
+  templates_.clear();
+  templateCache_.clear();
+  std::vector<std::string> errors;
+  nlohmann::json build;
+  if (readJsonFile(dir / "build.json", build, errors)) {
+    if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
+      errors.push_back((dir / "build.json").string() + ": needs a \"scenes\" array of names");
+    } else {
+      for (const auto& s : build["scenes"]) {
+        if (s.is_string()) buildList_.push_back(s.get<std::string>());
+        else errors.push_back((dir / "build.json").string() + ": scene names must be strings");
+      }
+    }
+  }
+  nlohmann::json assets = nlohmann::json::object();
+  if (std::filesystem::exists(dir / "assets.json") && readJsonFile(dir / "assets.json", assets, errors)) {
+    if (!assets.is_object()) errors.push_back((dir / "assets.json").string() + ": must be a JSON object");
+    else runtime_.assets().setData(assets);
+  }
+  nlohmann::json settings = nlohmann::json::object();
+  if (std::filesystem::exists(dir / "settings.json") && readJsonFile(dir / "settings.json", settings, errors)) {
+    if (!settings.is_object()) errors.push_back((dir / "settings.json").string() + ": must be a JSON object");
+    else runtime_.settings() = settings;
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "templates", ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      templates_[entry.path().stem().string()] = entry.path();
+  for (const auto& e : errors) runtime_.log().error(e);
+  return errors.empty();
+}
+
+int SceneManager::buildIndexOf(std::string_view name) const {
+  for (std::size_t i = 0; i < buildList_.size(); ++i)
+    if (buildList_[i] == name) return int(i);
+  return -1;
+}
+
+bool SceneManager::load(std::string_view name) {
+  if (!inBuildList(name)) {
+    runtime_.log().error(fmt::format("Scene \"{}\" is not in the build list; nothing loaded", name));
+    return false;
+  }
+  pending_.push_back(Request{std::string(name), false, 0, nullptr});
+  return true;
+}
+
+bool SceneManager::load(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= int(buildList_.size())) {
+    runtime_.log().error(fmt::format("No scene with build index {}; nothing loaded", buildIndex));
+    return false;
+  }
+  pending_.push_back(Request{buildList_[std::size_t(buildIndex)], false, 0, nullptr});
+  return true;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::loadAsync(std::string_view name, bool additive) {
+  if (!inBuildList(name)) {
+    runtime_.log().error(fmt::format("Scene \"{}\" is not in the build list; nothing loaded", name));
+    return nullptr;
+  }
+  auto op = std::make_shared<AsyncOperation>();
+  op->scene = std::string(name);
+  pending_.push_back(Request{std::string(name), additive, 1, op});
+  return op;
+}
+
+void SceneManager::applyPending() {
+  if (pending_.empty()) return;
+  auto requests = std::exchange(pending_, {});
+  for (auto& r : requests) {
+    if (r.framesLeft > 0) {
+      --r.framesLeft;
+      if (r.op) r.op->progress = 0.5f;
+      pending_.push_back(std::move(r));
+      continue;
+    }
+    const bool ok = loadNow(r.scene, r.additive);
+    if (r.op) {
+      r.op->progress = 1.0f;
+      r.op->isDone = true;
+      r.op->failed = !ok;
+    }
+  }
+}
+
+bool SceneManager::loadNow(std::string_view name, bool additive) {
+  std::vector<std::string> errors;
+  if (!inBuildList(name)) {
+    runtime_.log().error(fmt::format("Scene \"{}\" is not in the build list; nothing loaded", name));
+    return false;
+  }
+  const auto file = dataDir_ / "scenes" / (std::string(name) + ".json");
+  nlohmann::json data;
+  if (!readJsonFile(file, data, errors)) {
+    for (const auto& e : errors) runtime_.log().error(e);
+    runtime_.log().error(fmt::format("Scene \"{}\" not loaded", name));
+    return false;
+  }
+  return build(std::string(name), data, file.string(), additive, errors) != nullptr;
+}
+
+Scene* SceneManager::loadFromJson(const std::string& name, const nlohmann::json& data, bool additive,
+                                  std::vector<std::string>* errors, const std::string& file) {
+  std::vector<std::string> local;
+  Scene* s = build(name, data, file.empty() ? name : file, additive, local);
+  if (errors) *errors = local;
+  return s;
+}
+
+Scene* SceneManager::build(const std::string& name, const nlohmann::json& data, const std::string& file,
+                           bool additive, std::vector<std::string>& errors) {
+  Scene& scene = runtime_.newScene(name, buildIndexOf(name));
+  parseScene(runtime_, scene, data, file, errors);
+  if (!errors.empty()) {
+    for (auto* r : std::vector<SceneObject*>(scene.roots_)) runtime_.discardStaged(*r);
+    runtime_.unloadScene(scene);
+    for (const auto& e : errors) runtime_.log().error(e);
+    runtime_.log().error(fmt::format("Scene \"{}\" not loaded", name));
+    return nullptr;
+  }
+  if (!additive)
+    for (Scene* s : runtime_.loadedScenes())
+      if (s != &scene) runtime_.unloadScene(*s);
+  scene.loaded_ = true;
+  // The new scene goes last, so an additive load leaves the active scene where it was.
+  runtime_.trace().emit("scene loaded", {{"scene", name}, {"additive", additive}});
+  for (SceneObject* r : std::vector<SceneObject*>(scene.roots_)) runtime_.makeLive(*r);
+  for (Subsystem* s : runtime_.subsystems()) s->sceneLoaded(scene);
+  return &scene;
+}
+
+Scene* SceneManager::active() const { return runtime_.activeScene(); }
+std::vector<Scene*> SceneManager::loaded() const { return runtime_.loadedScenes(); }
+Scene* SceneManager::byName(std::string_view name) const {
+  for (Scene* s : runtime_.loadedScenes())
+    if (s->name() == name) return s;
+  return nullptr;
+}
+
+bool SceneManager::hasTemplate(std::string_view name) const { return templates_.find(name) != templates_.end(); }
+
+std::vector<std::string> SceneManager::templateNames() const {
+  std::vector<std::string> out;
+  for (auto& [n, p] : templates_) out.push_back(n);
+  return out;
+}
+
+const nlohmann::json* SceneManager::templateData(std::string_view name) {
+  auto t = templates_.find(name);
+  if (t == templates_.end()) return nullptr;
+  auto c = templateCache_.find(name);
+  if (c == templateCache_.end()) {
+    std::vector<std::string> errors;
+    nlohmann::json data;
+    if (!readJsonFile(t->second, data, errors)) {
+      for (const auto& e : errors) runtime_.log().error(e);
+      return nullptr;
+    }
+    c = templateCache_.emplace(std::string(name), std::move(data)).first;
+  }
+  return &c->second;
+}
+
+SceneObject* SceneManager::buildTemplate(std::string_view name, SceneObject* parent, std::vector<std::string>& errors) {
+  const nlohmann::json* data = templateData(name);
+  if (!data) return nullptr;
+  Scene* scene = parent ? parent->scene() : &runtime_.ensureActiveScene();
+  SceneBuilder b(runtime_, templates_.find(name)->second.string(), errors);
+  SceneObject* root = b.object(*data, scene, nullptr, "", std::string(name));
+  b.resolve();
+  if (!errors.empty()) {
+    if (root) runtime_.discardStaged(*root);
+    for (const auto& e : errors) runtime_.log().error(e);
+    return nullptr;
+  }
+  return root;
+}
+
+void SceneManager::place(SceneObject& root, Vec3 position, Quat rotation, SceneObject* parent) {
+  if (parent) root.setParent(parent, false);
+  root.setPosition(position);
+  root.setRotation(rotation);
+}
+
+SceneObject* SceneManager::instantiateTemplate(std::string_view name, Vec3 position, Quat rotation, SceneObject* parent) {
+  std::vector<std::string> errors;
+  SceneObject* root = buildTemplate(name, parent, errors);
+  if (!root) return nullptr;
+  root->setName(root->name() + "(Clone)");
+  place(*root, position, rotation, parent);
+  runtime_.makeLive(*root);
+  return root;
+}
+
+SceneObject* SceneManager::instantiateTemplate(std::string_view name, SceneObject* parent) {
+  std::vector<std::string> errors;
+  SceneObject* root = buildTemplate(name, parent, errors);
+  if (!root) return nullptr;
+  root->setName(root->name() + "(Clone)");
+  if (parent) root->setParent(parent, false);
+  runtime_.makeLive(*root);
+  return root;
+}
+
+SceneObject* SceneManager::copy(SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent) {
+  Scene* scene = parent ? parent->scene() : runtime_.activeScene();
+  if (!scene) scene = original.scene();
+  CopyRemap remap;
+  std::function<SceneObject*(SceneObject&, SceneObject*)> clone = [&](SceneObject& src, SceneObject* dstParent) {
+    SceneObject& o = runtime_.newObject(src.name(), dstParent ? nullptr : scene, dstParent, false);
+    o.setTag(src.tag());
+    o.setLayer(src.layer());
+    o.activeSelf_ = src.activeSelf();
+    o.setLocalPosition(src.localPosition());
+    o.setLocalRotation(src.localRotation());
+    o.setLocalScale(src.localScale());
+    remap.objects[&src] = &o;
+    for (Component* c : src.components()) {
+      Component& nc = runtime_.newComponent(o, c->classInfo());
+      nc.setEnabled(c->enabled());
+      remap.components[c] = &nc;
+    }
+    for (SceneObject* ch : src.children()) clone(*ch, &o);
+    return &o;
+  };
+  SceneObject* root = clone(original, nullptr);
+  for (auto& [src, dst] : remap.components)
+    for (const FieldInfo* f : src->classInfo().allFields()) f->copy(*dst, *src, remap);
+  root->setName(original.name() + "(Clone)");
+  place(*root, position, rotation, parent);
+  runtime_.makeLive(*root);
+  return root;
+}
+
+std::vector<std::string> SceneManager::check() {
+  std::vector<std::string> errors;
+  if (!std::filesystem::exists(dataDir_ / "build.json")) errors.push_back((dataDir_ / "build.json").string() + ": missing");
+  nlohmann::json build;
+  if (readJsonFile(dataDir_ / "build.json", build, errors) &&
+      !(build.is_object() && build.contains("scenes") && build["scenes"].is_array()))
+    errors.push_back((dataDir_ / "build.json").string() + ": needs a \"scenes\" array of names");
+  if (std::filesystem::exists(dataDir_ / "assets.json")) {
+    nlohmann::json assets;
+    readJsonFile(dataDir_ / "assets.json", assets, errors);
+  }
+  auto checkScene = [&](const std::string& name, const std::filesystem::path& file) {
+    nlohmann::json data;
+    if (!readJsonFile(file, data, errors)) return;
+    Scene& scene = runtime_.newScene(name, -1);
+    parseScene(runtime_, scene, data, file.string(), errors);
+    for (auto* r : std::vector<SceneObject*>(scene.roots_)) runtime_.discardStaged(*r);
+    runtime_.unloadScene(scene);
+  };
+  for (const auto& name : buildList_) {
+    const auto file = dataDir_ / "scenes" / (name + ".json");
+    if (!std::filesystem::exists(file)) errors.push_back(file.string() + ": scene of the build list is missing");
+    else checkScene(name, file);
+  }
+  for (const auto& [name, file] : templates_) {
+    nlohmann::json data;
+    if (!readJsonFile(file, data, errors)) continue;
+    Scene& scene = runtime_.newScene("(template check)", -1);
+    SceneBuilder b(runtime_, file.string(), errors);
+    SceneObject* root = b.object(data, &scene, nullptr, "", name);
+    b.resolve();
+    if (root) runtime_.discardStaged(*root);
+    runtime_.unloadScene(scene);
+  }
+  return errors;
+}
+
+}  // namespace eng

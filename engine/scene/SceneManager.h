@@ -1,0 +1,97 @@
+#pragma once
+// Scenes from the data directory:
+//   build.json            {"scenes": ["Loading", "Menu", "City", ...]}   (build-index order)
+//   scenes/<name>.json    one scene (docs/scene-format.md)
+//   templates/<name>.json one object stored under a resource name, copied on request
+//   assets.json           audio clips, materials, textures, animation controllers
+// Only scenes of the build list can be loaded, and only templates found in the templates folder can
+// be copied, so names that come from data never reach the file system as paths.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Types.h"
+
+namespace eng {
+
+class Runtime;
+class Scene;
+class SceneObject;
+
+struct AsyncOperation {
+  std::string scene;
+  float progress = 0.0f;
+  bool isDone = false;
+  bool failed = false;
+};
+
+class SceneManager {
+ public:
+  explicit SceneManager(Runtime& runtime);
+  ~SceneManager();
+
+  // Reads build.json, assets.json and the list of templates; problems go to the log.
+  bool setDataDir(const std::filesystem::path& dir);
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  const std::vector<std::string>& buildList() const { return buildList_; }
+  int buildIndexOf(std::string_view name) const;  // -1 when not in the build list
+  bool inBuildList(std::string_view name) const { return buildIndexOf(name) >= 0; }
+
+  // Requests take effect at the end of the frame; an async one at the end of the next frame. A
+  // name or index not in the build list logs one line and changes nothing.
+  bool load(std::string_view name);
+  bool load(int buildIndex);
+  std::shared_ptr<AsyncOperation> loadAsync(std::string_view name, bool additive = false);
+  // At once (start-up, tools and tests). Replaces every open scene unless additive.
+  bool loadNow(std::string_view name, bool additive = false);
+  // A scene from JSON, at once; errors are returned and logged, and nothing changes on error.
+  Scene* loadFromJson(const std::string& name, const nlohmann::json& data, bool additive = false,
+                      std::vector<std::string>* errors = nullptr, const std::string& file = "");
+
+  Scene* active() const;
+  std::vector<Scene*> loaded() const;
+  Scene* byName(std::string_view name) const;
+
+  // Templates and copies. The copy is named after the original with "(Clone)" appended and goes to
+  // the parent's scene, or the active scene.
+  bool hasTemplate(std::string_view name) const;
+  std::vector<std::string> templateNames() const;
+  SceneObject* instantiateTemplate(std::string_view name, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+  // At the placement stored in the template.
+  SceneObject* instantiateTemplate(std::string_view name, SceneObject* parent = nullptr);
+  const nlohmann::json* templateData(std::string_view name);
+  SceneObject* copy(SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+
+  // Every problem of the whole data directory, one line each.
+  std::vector<std::string> check();
+
+  // Called by the runtime at the end of the frame.
+  void applyPending();
+  bool hasPending() const { return !pending_.empty(); }
+
+ private:
+  struct Request {
+    std::string scene;
+    bool additive = false;
+    int framesLeft = 0;
+    std::shared_ptr<AsyncOperation> op;
+  };
+  bool readJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::vector<std::string>& errors) const;
+  Scene* build(const std::string& name, const nlohmann::json& data, const std::string& file, bool additive,
+               std::vector<std::string>& errors);
+  SceneObject* buildTemplate(std::string_view name, SceneObject* parent, std::vector<std::string>& errors);
+  void place(SceneObject& root, Vec3 position, Quat rotation, SceneObject* parent);
+
+  Runtime& runtime_;
+  std::filesystem::path dataDir_;
+  std::vector<std::string> buildList_;
+  std::map<std::string, std::filesystem::path, std::less<>> templates_;
+  std::map<std::string, nlohmann::json, std::less<>> templateCache_;
+  std::vector<Request> pending_;
+};
+
+}  // namespace eng

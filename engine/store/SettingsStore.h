@@ -1,0 +1,125 @@
+#pragma once
+// The persistent key-value settings store (what a game keeps between runs: volume, best score, ...).
+//
+// One SQLite database file, in WAL mode, with exactly one table:
+//
+//   CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)
+//
+//   type   'int'    value is an INTEGER within the range of a 32-bit int
+//          'float'  value is a REAL holding a 32-bit float (NULL stands for NaN, which SQLite cannot
+//                   store; an INTEGER is accepted too, for hand edits)
+//          'string' value is TEXT (bytes as given, normally UTF-8; may be empty)
+//
+// So a save can be read and edited with the sqlite3 command:
+//   sqlite3 settings.db "SELECT key, type, value FROM prefs ORDER BY key"
+//   sqlite3 settings.db "UPDATE prefs SET value = 3 WHERE key = 'lives'"
+//
+// Every write is its own committed transaction before the setter returns, so a process killed right
+// after a write loses nothing (synchronous=NORMAL: a power cut may lose the last writes, never the
+// file). Reads come from an in-memory copy loaded at open. Single-threaded use only.
+//
+// A bad file never stops the game: one that cannot be opened, is not a SQLite database, fails
+// PRAGMA quick_check, holds tables but no prefs table, has a prefs table with other columns, or holds
+// a row whose type is unknown or whose value does not fit its type, is reported in one line through the
+// ProblemSink and renamed to "<file>.broken-<N>" (smallest free N >= 1; its -wal, -shm and -journal
+// companions go along as "<file>.broken-<N>-wal" and so on, so sqlite3 can still open the moved copy).
+// A fresh, empty store then starts at the original path. If the file cannot be moved aside, or is
+// intact but read-only or locked by another program, it is left untouched (its values are used when
+// they could be read) and the store runs in memory. When no file can be used at all the store runs in
+// memory (":memory:") and says so in one line; writes then do not persist. A write that fails at run
+// time (disk full, locked, ...) is reported in one line and the in-memory value still changes, so the
+// game goes on.
+//
+// An empty, valid SQLite file (e.g. zero bytes) is adopted as a new store. Keys and values are always
+// bound as parameters of prepared statements, never put into SQL text.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace eng {
+
+struct StoreEntry {
+  std::string key;
+  std::string type;  // "int", "float" or "string"
+  nlohmann::json value;
+};
+
+// What a write, a reset or a problem looks like to an observer (the runtime traces store writes and
+// logs problems). Cleared has an empty key and a null value.
+struct StoreEvent {
+  enum class Kind { Written, Cleared } kind;
+  std::string key;
+  nlohmann::json value;
+};
+
+class SettingsStore {
+ public:
+  using ProblemSink = std::function<void(const std::string& line)>;  // one clear log line per problem
+  using Observer = std::function<void(const StoreEvent&)>;
+
+  // Opens or creates the database file (parent folders created). Never throws for a bad file: see
+  // above. Without a ProblemSink, problem lines go to stderr.
+  explicit SettingsStore(std::filesystem::path file, ProblemSink problems = {});  // empty path: in memory only
+  ~SettingsStore();  // closes the database (checkpointing the WAL)
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  int getInt(std::string_view key, int defaultValue = 0) const;           // default when absent or not an int
+  float getFloat(std::string_view key, float defaultValue = 0.0f) const;  // default when absent or not a float
+  // Default ("" unless given) when absent or not a string.
+  std::string getString(std::string_view key, std::string_view defaultValue = "") const;
+  bool hasKey(std::string_view key) const;  // true whatever the stored type; an empty string counts as present
+  void setInt(std::string_view key, int value);
+  void setFloat(std::string_view key, float value);
+  void setString(std::string_view key, std::string_view value);  // creates or replaces (the type can change)
+  void deleteAll();
+  void flush();  // forces the WAL into the main database file at once (checkpoint)
+  std::vector<StoreEntry> entries() const;  // every key, sorted by key (for state dumps and tests)
+  const std::filesystem::path& file() const;
+  // Called after every write (Written, with key and value) and deleteAll (Cleared). It sees every change
+  // the getters see, also one that could not be saved (that one is reported through the ProblemSink too).
+  void setObserver(Observer observer);
+
+ private:
+  using Value = std::variant<int, float, std::string>;
+
+  using Values = std::map<std::string, Value, std::less<>>;
+
+  // Why the existing file cannot be used as a store ("" when it can). keepFile: leave it where it is
+  // (read-only or locked by another program) instead of moving it aside.
+  struct Verdict {
+    std::string reason;
+    bool keepFile = false;
+  };
+
+  void open();
+  Verdict inspect(Values& loaded);                   // opens db_ on the existing file and checks it
+  std::string startFresh();                          // creates a new store file; "" or why it failed
+  void startInMemory(const Values& seed);
+  std::string prepare();                             // journal mode, table, statements; "" or why not
+  std::string moveAside(std::filesystem::path& movedTo) const;  // "" or why it failed
+  void closeDb(bool checkpoint);
+  void write(std::string_view key, Value value);
+  void report(const std::string& line) const;
+  std::string lastError() const;
+
+  std::filesystem::path file_;
+  ProblemSink problems_;
+  Observer observer_;
+  Values cache_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* clear_ = nullptr;
+  bool persistent_ = false;  // false when running on ":memory:" (or with no database at all)
+};
+
+}  // namespace eng
