@@ -1,1 +1,177 @@
-int main() { return 0; }
+// citygame: the game's command line. `play` runs the game without a window (the headless runner);
+// `check` validates a data directory.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "engine/EngineModules.h"
+#include "engine/core/Runtime.h"
+#include "engine/runner/ScenarioRunner.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/store/SettingsStore.h"
+#include "game/GameModules.h"
+
+namespace {
+
+std::filesystem::path defaultSaveDir() {
+  if (const char* dir = std::getenv("CITYGAME_SAVE_DIR"); dir && *dir) return dir;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "citygame";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "citygame";
+  return std::filesystem::current_path() / "save";
+}
+
+struct PlayOptions {
+  std::string data = "data";
+  std::string saveDir;
+  std::string scene;
+  std::string trace;
+  std::string scenario;
+  std::uint64_t seed = 1;
+  double frameDt = 1.0 / 60.0;
+  double seconds = -1;
+  long long frames = -1;
+  int memoryMb = -1;
+};
+
+bool readScenario(const std::string& file, nlohmann::json& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "scenario " << file << ": cannot be read\n";
+    return false;
+  }
+  try {
+    out = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::parse_error& e) {
+    std::cerr << "scenario " << file << ": malformed JSON: " << e.what() << '\n';
+    return false;
+  }
+  if (!out.is_object() || !out.contains("steps") || !out["steps"].is_array()) {
+    std::cerr << "scenario " << file << ": needs a \"steps\" array\n";
+    return false;
+  }
+  return true;
+}
+
+int play(const PlayOptions& o) {
+  nlohmann::json scenario;
+  std::filesystem::path data = o.data;
+  if (!o.scenario.empty()) {
+    if (!readScenario(o.scenario, scenario)) return 2;
+    if (scenario.contains("data") && scenario["data"].is_string())
+      data = std::filesystem::path(o.scenario).parent_path() / scenario["data"].get<std::string>();
+  }
+  eng::RuntimeConfig config;
+  config.dataDir = data;
+  config.saveDir = o.saveDir.empty() ? defaultSaveDir() : std::filesystem::path(o.saveDir);
+  config.seed = o.seed;
+  config.memoryMb = 4096;
+  if (scenario.contains("memory_mb") && scenario["memory_mb"].is_number_integer())
+    config.memoryMb = scenario["memory_mb"].get<int>();
+  if (o.memoryMb > 0) config.memoryMb = o.memoryMb;
+
+  eng::Runtime rt(config);
+  if (!o.trace.empty() && !rt.trace().open(o.trace)) {
+    std::cerr << "cannot write the trace file " << o.trace << '\n';
+    return 2;
+  }
+  eng::installEngine(rt);
+  game::installGame(rt);
+
+  // A scenario may start from given saved values.
+  if (scenario.contains("save")) {
+    const auto& save = scenario["save"];
+    if (!save.is_object()) {
+      std::cerr << "scenario: \"save\" must be an object of keys\n";
+      return 2;
+    }
+    for (auto it = save.begin(); it != save.end(); ++it) {
+      if (it->is_number_integer()) rt.store().setInt(it.key(), it->get<int>());
+      else if (it->is_number()) rt.store().setFloat(it.key(), it->get<float>());
+      else if (it->is_string()) rt.store().setString(it.key(), it->get<std::string>());
+      else {
+        std::cerr << "scenario: saved value of \"" << it.key() << "\" must be an integer, a number or a string\n";
+        return 2;
+      }
+    }
+  }
+
+  std::string first = o.scene;
+  if (scenario.contains("scene") && scenario["scene"].is_string()) first = scenario["scene"].get<std::string>();
+  if (first.empty()) {
+    if (rt.scenes().buildList().empty()) {
+      std::cerr << "the build list is empty: nothing to play\n";
+      return 1;
+    }
+    first = rt.scenes().buildList().front();
+  }
+  if (!rt.scenes().loadNow(first)) return 1;
+
+  eng::ScenarioRunner runner(rt, o.frameDt);
+  if (!o.scenario.empty()) {
+    const std::string failure = runner.run(scenario["steps"]);
+    rt.trace().close();
+    if (!failure.empty()) {
+      std::cerr << "scenario " << o.scenario << " failed at " << failure << '\n';
+      return 1;
+    }
+    std::cout << fmt::format("scenario {} passed: {} steps, {} frames\n", o.scenario, scenario["steps"].size(),
+                             runner.framesRun());
+    return 0;
+  }
+  long long frames = o.frames;
+  if (frames < 0) frames = o.seconds >= 0 ? (long long)(o.seconds / o.frameDt + 0.5) : (long long)(10.0 / o.frameDt + 0.5);
+  for (long long i = 0; i < frames && !rt.quitRequested(); ++i) rt.frame(o.frameDt);
+  std::cout << fmt::format("played {} frames of \"{}\"\n", rt.time().frameCount(),
+                           rt.activeScene() ? rt.activeScene()->name() : std::string("no scene"));
+  return 0;
+}
+
+int check(const std::string& data) {
+  eng::RuntimeConfig config;
+  config.dataDir = data;
+  config.echoLog = false;
+  eng::Runtime rt(config);
+  eng::installEngine(rt);
+  game::installGame(rt);
+  std::vector<std::string> errors;
+  for (const auto& line : rt.log().lines())
+    if (line.level == eng::LogLevel::Error) errors.push_back(line.text);
+  for (const auto& e : rt.scenes().check()) errors.push_back(e);
+  for (const auto& e : errors) std::cout << e << '\n';
+  if (errors.empty()) std::cout << "data in " << data << ": no problems\n";
+  return errors.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"citygame: an open-world city game"};
+  app.require_subcommand(1);
+
+  PlayOptions po;
+  auto* playCmd = app.add_subcommand("play", "Run the game without a window");
+  playCmd->add_option("--data", po.data, "Data directory")->capture_default_str();
+  playCmd->add_option("--save-dir", po.saveDir, "Folder of the save file (default: CITYGAME_SAVE_DIR or the user data folder)");
+  playCmd->add_option("--scene", po.scene, "Scene to start in (default: the first of the build list)");
+  playCmd->add_option("--seed", po.seed, "Seed of the random numbers")->capture_default_str();
+  playCmd->add_option("--trace", po.trace, "Write the event trace to this file (JSON lines)");
+  playCmd->add_option("--frame-dt", po.frameDt, "Real seconds per frame")->capture_default_str()->check(CLI::PositiveNumber);
+  playCmd->add_option("--seconds", po.seconds, "Run this many seconds of real time");
+  playCmd->add_option("--frames", po.frames, "Run this many frames");
+  playCmd->add_option("--memory-mb", po.memoryMb, "Device memory size the game sees");
+  playCmd->add_option("--scenario", po.scenario, "Run a scenario file and exit");
+
+  std::string checkData = "data";
+  auto* checkCmd = app.add_subcommand("check", "Validate a data directory and list every problem");
+  checkCmd->add_option("--data", checkData, "Data directory")->capture_default_str();
+
+  CLI11_PARSE(app, argc, argv);
+  if (*playCmd) return play(po);
+  if (*checkCmd) return check(checkData);
+  return 0;
+}

@@ -172,7 +172,8 @@ TEST(EulerNearGimbal, ReadBackKeepsRotation) {
     const Vec3 out = eulerFromQuat(q);
     expectCanonicalRange(out);
     EXPECT_TRUE(sameRotation(quatFromEuler(out), q))
-        << "pitch " << pitch << " off by " << angleBetween(quatFromEuler(out), q);
+        << "pitch " << pitch << " off by "
+        << angleBetween(quatFromEuler(out), q);
   }
 }
 

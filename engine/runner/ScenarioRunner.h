@@ -1,0 +1,45 @@
+#pragma once
+// Runs a scenario: a JSON list of steps that drive the game frame by frame and check its state.
+// The format is in docs/scenario-format.md.
+#include <cstddef>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace eng {
+
+class Runtime;
+
+class ScenarioRunner {
+ public:
+  ScenarioRunner(Runtime& runtime, double frameDt);
+
+  // Runs every step in order. Returns an empty string when all passed, otherwise the message of the
+  // first failure (which names the step's index, what was read and what was expected).
+  std::string run(const nlohmann::json& steps);
+  std::string runStep(const nlohmann::json& step, std::size_t index);
+  void runFrames(int n);
+  std::size_t framesRun() const { return framesRun_; }
+
+  // The state dump: scenes, objects, components and their reflected fields, class-wide values, the store.
+  nlohmann::json dump() const;
+
+  // A reflected field, a class-wide value or a transform property, as JSON (for tools and tests).
+  // On failure returns null and sets `error`.
+  nlohmann::json readField(const nlohmann::json& address, std::string& error) const;
+
+ private:
+  std::string expect(const nlohmann::json& e, std::size_t index);
+  std::string set(const nlohmann::json& s);
+  std::string call(const nlohmann::json& step);
+
+  Runtime& rt_;
+  double frameDt_;
+  std::size_t framesRun_ = 0;
+};
+
+// True when `actual` matches `expected`: numbers within `tolerance`, strings and booleans exactly,
+// arrays and objects element by element.
+bool jsonMatches(const nlohmann::json& actual, const nlohmann::json& expected, double tolerance);
+
+}  // namespace eng

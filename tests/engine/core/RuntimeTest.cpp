@@ -1,0 +1,251 @@
+// The frame order, object lifecycle, handles and the missing-reference guard.
+#include <gtest/gtest.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/math/Euler.h"
+#include "tests/support/TestRuntime.h"
+
+using namespace eng;
+using testsupport::TestRuntime;
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+class Recorder : public Component {
+ public:
+  std::string label = "r";
+  Ref<SceneObject> other;
+  int value = 0;
+  static void reflect(ClassBuilder<Recorder>& b) {
+    b.field("label", &Recorder::label).field("other", &Recorder::other).field("value", &Recorder::value);
+    b.op("Poke", &Recorder::Poke).op("Add", &Recorder::Add).op("UseOther", &Recorder::UseOther);
+  }
+  void Poke() { note("Poke"); }
+  void Add(int n) { value += n; }
+  void UseOther() {
+    other->setActive(false);  // throws when `other` is empty
+    note("after UseOther");
+  }
+  void note(const std::string& what) {
+    if (g_calls) g_calls->push_back(label + "." + what);
+  }
+
+ protected:
+  void onCreate() override { note("create"); }
+  void onStart() override { note("start"); }
+  void onEnable() override { note("enable"); }
+  void onDisable() override { note("disable"); }
+  void onDestroy() override { note("destroy"); }
+  void update() override { note("update"); }
+  void fixedUpdate() override { note("fixed"); }
+  void lateUpdate() override { note("late"); }
+};
+
+struct CoreTest : ::testing::Test {
+  std::vector<std::string> calls;
+  TestRuntime t{{.withGame = false}};
+  void SetUp() override {
+    g_calls = &calls;
+    t->registry().add<Recorder>("Recorder");
+  }
+  void TearDown() override { g_calls = nullptr; }
+  Recorder& add(const std::string& name, const std::string& label, SceneObject* parent = nullptr) {
+    auto& o = t->createObject(name, parent);
+    auto& r = o.addComponent<Recorder>();
+    r.label = label;
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST_F(CoreTest, FrameOrderOfOneComponent) {
+  t->time().setTimeScale(1.0f);
+  add("A", "a");  // create and enable run at once: the label is set after them
+  calls.clear();
+  t.frames(1, 0.02);
+  // start, one fixed step (0.02 s), update, late
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.start", "a.fixed", "a.update", "a.late"}));
+}
+
+TEST_F(CoreTest, FixedStepsFollowScaledTime) {
+  add("A", "a");
+  t.frames(1);
+  struct Case {
+    float scale;
+    double realDt;
+    int frames;
+    int fixedSteps;
+  } cases[] = {{1.0f, 0.02, 5, 5}, {0.0f, 0.02, 5, 0}, {0.5f, 0.02, 4, 2}, {2.0f, 0.02, 3, 6}, {1.0f, 0.05, 2, 5}};
+  for (const auto& c : cases) {
+    t->time().setTimeScale(c.scale);
+    calls.clear();
+    t.frames(c.frames, c.realDt);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.fixed"), c.fixedSteps) << "scale " << c.scale;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.update"), c.frames);
+  }
+}
+
+TEST_F(CoreTest, DisabledComponentGetsNoUpdatesAndStartWaitsForEnable) {
+  auto& o = t->createObject("A");
+  auto& r = o.addComponent<Recorder>();
+  r.label = "a";
+  r.setEnabled(false);
+  calls.clear();
+  t.frames(2);
+  EXPECT_TRUE(calls.empty());
+  r.setEnabled(true);
+  t.frames(1, 0.01);
+  std::erase(calls, "a.fixed");
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.enable", "a.start", "a.update", "a.late"}));
+}
+
+TEST_F(CoreTest, CreateRunsWhenTheObjectIsFirstActive) {
+  auto& parent = t->createObject("P");
+  parent.setActive(false);
+  auto& child = t->createObject("C", &parent);
+  auto& r = child.addComponent<Recorder>();
+  r.label = "c";
+  EXPECT_TRUE(calls.empty());
+  parent.setActive(true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"c.create", "c.enable"}));
+  calls.clear();
+  parent.setActive(false);
+  EXPECT_EQ(calls, (std::vector<std::string>{"c.disable"}));
+  EXPECT_FALSE(child.activeInHierarchy());
+  EXPECT_TRUE(child.activeSelf());
+}
+
+TEST_F(CoreTest, DestructionHappensAtEndOfFrameChildrenFirst) {
+  auto& p = add("P", "p");
+  add("C", "c", &p.object());
+  Ref<SceneObject> parentRef(&p.object());
+  Ref<Recorder> compRef(&p);
+  calls.clear();
+  t->destroy(p.object());
+  EXPECT_TRUE(parentRef.valid()) << "still there until the end of the frame";
+  t.frames(1, 0.01);
+  const std::vector<std::string> tail(calls.end() - 4, calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"c.disable", "c.destroy", "p.disable", "p.destroy"}));
+  EXPECT_FALSE(parentRef.valid());
+  EXPECT_FALSE(compRef.valid());
+  EXPECT_TRUE(parentRef == nullptr) << "a stale handle equals an empty one";
+  EXPECT_EQ(t->findPath("P/C"), nullptr);
+}
+
+TEST_F(CoreTest, DelayedDestructionUsesGameTime) {
+  auto& r = add("A", "a");
+  Ref<SceneObject> ref(&r.object());
+  t->destroy(r.object(), 1.0);
+  t->time().setTimeScale(0.5f);
+  t.run(1.9, 0.1);
+  EXPECT_TRUE(ref.valid());
+  t.run(0.2, 0.1);
+  EXPECT_FALSE(ref.valid());
+}
+
+TEST_F(CoreTest, StaleHandlesAfterSlotReuse) {
+  auto& a = t->createObject("A");
+  Ref<SceneObject> old(&a);
+  t->destroy(a);
+  t.frames(1);
+  auto& b = t->createObject("B");  // likely reuses the slot
+  EXPECT_FALSE(old.valid());
+  EXPECT_NE(old.get(), &b);
+  EXPECT_THROW(old->name(), MissingReferenceError);
+}
+
+TEST_F(CoreTest, MissingReferenceIsCaughtAtTheCallbackEdge) {
+  auto& r = add("Holder", "h");
+  t.frames(1);
+  calls.clear();
+  EXPECT_FALSE(t->call(r, "UseOther"));
+  EXPECT_TRUE(std::find(calls.begin(), calls.end(), "h.after UseOther") == calls.end()) << "rest of the callback skipped";
+  const auto& last = t->log().lines().back();
+  EXPECT_EQ(last.level, LogLevel::Error);
+  EXPECT_NE(last.text.find("Missing reference in scene \"Untitled\", object \"Holder\", component Recorder, callback UseOther"),
+            std::string::npos)
+      << last.text;
+  // The game goes on.
+  t.frames(2);
+  EXPECT_GE(std::count(calls.begin(), calls.end(), "h.update"), 2);
+}
+
+TEST_F(CoreTest, UnknownOperationLogsOneLine) {
+  auto& r = add("A", "a");
+  const auto before = t->log().lines().size();
+  EXPECT_FALSE(t->call(r, "Nope"));
+  EXPECT_FALSE(t->invoke(r, "Nope", 1.0));
+  ASSERT_EQ(t->log().lines().size(), before + 2);
+  EXPECT_TRUE(t->log().contains("No operation \"Nope\" on Recorder"));
+  EXPECT_EQ(t->pendingInvokes(), 0u);
+}
+
+TEST_F(CoreTest, ReparentingKeepsWorldPlacement) {
+  auto& parent = t->createObject("P");
+  parent.setPosition({10, 0, 0});
+  parent.setEulerAngles({0, 90, 0});
+  parent.setLocalScale({2, 2, 2});
+  auto& child = t->createObject("C");
+  child.setPosition({10, 0, 5});
+  child.setEulerAngles({0, 0, 30});
+  child.setParent(&parent);
+  EXPECT_NEAR(glm::distance(child.position(), Vec3(10, 0, 5)), 0.0f, 1e-4f);
+  EXPECT_TRUE(sameRotation(child.rotation(), quatFromEuler({0, 0, 30})));
+  EXPECT_NEAR(glm::distance(child.localPosition(), Vec3(-2.5f, 0, 0)), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::distance(child.lossyScale(), Vec3(1, 1, 1)), 0.0f, 1e-4f);
+  EXPECT_EQ(child.path(), "P/C");
+  child.setParent(nullptr);
+  EXPECT_NEAR(glm::distance(child.position(), Vec3(10, 0, 5)), 0.0f, 1e-4f);
+  EXPECT_EQ(child.path(), "C");
+  // Forward is local +z in world space.
+  EXPECT_NEAR(glm::distance(parent.forward(), Vec3(1, 0, 0)), 0.0f, 1e-5f);
+}
+
+TEST_F(CoreTest, LookupsSkipInactiveObjects) {
+  auto& a = t->createObject("Same");
+  a.setTag("Thing");
+  auto& b = t->createObject("Same");
+  b.setTag("Thing");
+  a.setActive(false);
+  EXPECT_EQ(t->find("Same"), &b);
+  EXPECT_EQ(t->findWithTag("Thing"), &b);
+  EXPECT_EQ(t->findAllWithTag("Thing").size(), 1u);
+  EXPECT_EQ(t->allObjects().size(), 2u);
+}
+
+TEST_F(CoreTest, KeptObjectsSurviveSceneLoads) {
+  auto& kept = t->createObject("Kept");
+  t->keepAcrossLoads(kept);
+  auto& gone = t->createObject("Gone");
+  Ref<SceneObject> keptRef(&kept), goneRef(&gone);
+  t.load(nlohmann::json{{"objects", nlohmann::json::array({{{"name", "New"}}})}}, "Next");
+  EXPECT_TRUE(keptRef.valid());
+  EXPECT_FALSE(goneRef.valid());
+  EXPECT_EQ(t->activeScene()->name(), "Next");
+  EXPECT_EQ(t->find("Kept"), &kept);
+}
+
+TEST_F(CoreTest, SameInputsGiveTheSameTrace) {
+  auto runOnce = [] {
+    TestRuntime r({.withGame = false, .seed = 7});
+    r->registry().add<Recorder>("Recorder");
+    auto& o = r->createObject("A");
+    auto& c = o.addComponent<Recorder>();
+    c.invokeRepeating("Poke", 0.1, 0.25);
+    for (int i = 0; i < 30; ++i) {
+      r.frames(1);
+      if (i == 10) o.setActive(false);
+      if (i == 12) o.setActive(true);
+      if (i == 20) r->time().setTimeScale(0.4f);
+    }
+    r->log().info(std::to_string(r->random().range(0, 1000)));
+    std::string out;
+    for (const auto& e : r->trace().recorded()) out += e.dump() + "\n";
+    return out;
+  };
+  const std::string first = runOnce();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, runOnce());
+}
