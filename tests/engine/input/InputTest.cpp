@@ -15,8 +15,14 @@ namespace {
 
 using testsupport::TestRuntime;
 
+testsupport::TestOptions engineOnly() {
+  testsupport::TestOptions o;
+  o.withGame = false;
+  return o;
+}
+
 struct InputFixture : ::testing::Test {
-  TestRuntime t{{.withGame = false}};
+  TestRuntime t{engineOnly()};
   Input& in = *Input::of(t.rt());
   ScriptedInput& src = in.scripted();
 

@@ -1,0 +1,142 @@
+// The scenario runner's own steps: each expectation passing and failing, field writes, bad addresses.
+#include <gtest/gtest.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/runner/ScenarioRunner.h"
+#include "engine/store/SettingsStore.h"
+#include "tests/support/TestRuntime.h"
+
+using namespace eng;
+using nlohmann::json;
+using testsupport::TestRuntime;
+
+namespace {
+
+class Wallet : public Component {
+ public:
+  int coins = 3;
+  float rate = 0.25f;
+  std::string name = "purse";
+  Ref<SceneObject> target;
+  std::vector<int> slots{1, 2};
+  static inline int bank = 1000;
+  static void reflect(ClassBuilder<Wallet>& b) {
+    b.field("coins", &Wallet::coins)
+        .field("rate", &Wallet::rate)
+        .field("name", &Wallet::name)
+        .field("target", &Wallet::target)
+        .field("slots", &Wallet::slots)
+        .staticField("bank", &Wallet::bank)
+        .op("Add", &Wallet::Add);
+  }
+  void Add(int n) { coins += n; }
+};
+
+const json kScene = json::parse(R"({"objects": [
+  {"name": "W", "components": [{"type": "Wallet", "target": "T"}, {"type": "Wallet", "coins": 9}]},
+  {"name": "T", "position": [1, 2, 3], "rotation": [0, 478.856, 0]},
+  {"name": "P", "children": [{"name": "Kid", "position": [0, 1, 0]}]},
+  {"name": "Copy"}, {"name": "Copy", "active": false}
+]})");
+
+struct RunnerTest : ::testing::Test {
+  TestRuntime t{{.withGame = false}};
+  std::unique_ptr<ScenarioRunner> runner;
+  void SetUp() override {
+    Wallet::bank = 1000;
+    t->registry().add<Wallet>("Wallet");
+    t.load(kScene);
+    runner = std::make_unique<ScenarioRunner>(t.rt(), 1.0 / 60.0);
+  }
+  std::string step(const std::string& text) { return runner->runStep(json::parse(text), 4); }
+};
+
+}  // namespace
+
+TEST_F(RunnerTest, ExpectationsPassAndFail) {
+  struct Case {
+    const char* step;
+    const char* failure;  // "" when it passes, else a fragment of the message
+  } cases[] = {
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "coins", "is": 3}})", ""},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "coins", "is": 4}})",
+       "step 4 {\"expect\":{\"component\":\"Wallet\",\"field\":\"W\",\"is\":4,\"name\":\"coins\"}}: \"W\" Wallet.coins: read 3, expected 4"},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "coins", "index": 1, "is": 9}})", ""},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "rate", "is": 0.25}})", ""},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "rate", "is": 0.3, "tolerance": 0.1}})", ""},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "rate", "is": 0.3}})", "read 0.25, expected 0.3"},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "name", "is": "purse"}})", ""},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "target", "is": "T"}})", ""},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "target", "index": 1, "is": null}})", ""},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "slots", "is": [1, 2]}})", ""},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "slots", "is": [1, 3]}})", "read [1,2], expected [1,3]"},
+      {R"({"expect": {"static": "Wallet", "name": "bank", "is": 1000}})", ""},
+      {R"({"expect": {"transform": "T", "position": [1, 2, 3], "euler": [0, 118.856, 0]}})", ""},
+      {R"({"expect": {"transform": "T", "euler": [0, 478.856, 0], "local_euler": [360, -241.144, 0]}})", ""},
+      {R"({"expect": {"transform": "T", "euler": [0, 120, 0], "tolerance": 0.001}})", "euler of \"T\""},
+      {R"({"expect": {"transform": "P/Kid", "position": [0, 1, 0], "parent": "P"}})", ""},
+      {R"({"expect": {"transform": "T", "parent": null, "local_scale": [1, 1, 1]}})", ""},
+      {R"({"expect": {"count": "Copy", "is": 2}})", ""},
+      {R"({"expect": {"count": "Copy", "is": 1}})", "objects named \"Copy\": read 2, expected 1"},
+      {R"({"expect": {"active": "Copy", "is": true}})", ""},
+      {R"({"expect": {"exists": "Nope", "is": false}})", ""},
+      {R"({"expect": {"store": "k", "absent": true}})", ""},
+      {R"({"expect": {"time_scale": 1}})", ""},
+      {R"({"expect": {"scene": "Test"}})", ""},
+      // Bad addresses report cleanly.
+      {R"({"expect": {"field": "Nope", "component": "Wallet", "name": "coins", "is": 1}})", "no object at \"Nope\""},
+      {R"({"expect": {"field": "T", "component": "Wallet", "name": "coins", "is": 1}})", "object \"T\" has no Wallet"},
+      {R"({"expect": {"field": "W", "component": "Purse", "name": "coins", "is": 1}})", "no component class \"Purse\""},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "cash", "is": 1}})", "Wallet has no field \"cash\""},
+      {R"({"expect": {"static": "Wallet", "name": "vault", "is": 1}})", "Wallet has no class-wide value \"vault\""},
+      {R"({"expect": {"colour": 1}})", "unknown expectation kind"},
+      {R"({"jump": 1})", "unknown step kind"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = step(c.step);
+    if (std::string(c.failure).empty()) {
+      EXPECT_EQ(got, "") << c.step;
+    } else {
+      EXPECT_NE(got.find(c.failure), std::string::npos) << c.step << "\n  got: " << got;
+    }
+  }
+}
+
+TEST_F(RunnerTest, DestroyedReferenceReadsNull) {
+  t->destroy(t.obj("T"));
+  t.frames(1);
+  EXPECT_EQ(step(R"({"expect": {"field": "W", "component": "Wallet", "name": "target", "is": null}})"), "");
+}
+
+TEST_F(RunnerTest, WritesCallsAndTrace) {
+  EXPECT_EQ(step(R"({"set": {"field": "W", "component": "Wallet", "name": "coins", "value": 40}})"), "");
+  EXPECT_EQ(step(R"({"call": "W", "component": "Wallet", "op": "Add", "arg": 2})"), "");
+  EXPECT_EQ(t.get<Wallet>("W").coins, 42);
+  EXPECT_EQ(step(R"({"set": {"field": "W", "component": "Wallet", "name": "target", "value": "P/Kid"}})"), "");
+  EXPECT_EQ(t.get<Wallet>("W").target.get(), &t.obj("P/Kid"));
+  EXPECT_NE(step(R"({"set": {"field": "W", "component": "Wallet", "name": "coins", "value": "many"}})"), "");
+  EXPECT_EQ(step(R"({"set": {"static": "Wallet", "name": "bank", "value": 5}})"), "");
+  EXPECT_EQ(Wallet::bank, 5);
+  EXPECT_EQ(step(R"({"set": {"time_scale": 0.4}})"), "");
+  EXPECT_EQ(step(R"({"expect": {"traced": {"event": "time scale changed", "value": 0.4}, "times": 1, "tolerance": 1e-6}})"), "");
+  EXPECT_EQ(step(R"({"move": "T", "to": [0, 0, 0]})"), "");
+  EXPECT_EQ(step(R"({"expect": {"transform": "T", "position": [0, 0, 0]}})"), "");
+  t.obj("Copy").setActive(false);
+  EXPECT_EQ(step(R"({"expect": {"traced": {"event": "object hidden", "object": "Copy"}, "at_least": 1}})"), "");
+  EXPECT_NE(step(R"({"expect": {"traced": {"event": "object hidden"}, "times": 3}})"), "");
+  t->store().setInt("level", 4);
+  EXPECT_EQ(step(R"({"expect": {"store": "level", "is": 4}})"), "");
+  EXPECT_EQ(step(R"({"wait": 0.5})"), "");
+  EXPECT_EQ(runner->framesRun(), 30u);
+}
+
+TEST_F(RunnerTest, DumpHoldsTreeFieldsStaticsAndStore) {
+  t->store().setString("Home", "");
+  const json d = runner->dump();
+  const auto& objs = d["scenes"][0]["objects"];
+  EXPECT_EQ(objs[0]["name"], "W");
+  EXPECT_EQ(objs[0]["components"][1]["fields"]["coins"], 9);
+  EXPECT_EQ(objs[2]["children"][0]["name"], "Kid");
+  EXPECT_EQ(d["statics"]["Wallet"]["bank"], 1000);
+  EXPECT_EQ(d["store"]["Home"]["value"], "");
+}
