@@ -15,7 +15,6 @@ namespace eng {
 class Canvas final : public Component {
  public:
   bool shown() const;
-  static void reflect(ClassBuilder<Canvas>&) {}
 };
 
 class Text final : public Component {

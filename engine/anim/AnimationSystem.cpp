@@ -1,0 +1,19 @@
+#include "engine/anim/AnimationSystem.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Runtime.h"
+
+namespace eng {
+
+AnimationSystem* AnimationSystem::of(Runtime& runtime) { return runtime.subsystem<AnimationSystem>(); }
+
+void AnimationSystem::update(float dt) {
+  if (dt <= 0.0f) return;
+  for (const Ref<Animator>& ref : animators_.snapshot()) {
+    Animator* a = ref.get();
+    if (!a || !a->isActiveAndEnabled()) continue;
+    runtime_.guard(a, "animation update", [&] { a->advance(double(dt)); });
+  }
+}
+
+}  // namespace eng

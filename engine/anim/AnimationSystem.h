@@ -1,0 +1,27 @@
+#pragma once
+#include "engine/app/ComponentList.h"
+#include "engine/core/Subsystem.h"
+
+namespace eng {
+
+class Animator;
+class Runtime;
+
+// Advances every animator that is on, in the order they were switched on, after the components'
+// updates (so a state played in an update moves on in the same frame). Game time: nothing moves
+// at time scale 0.
+class AnimationSystem : public Subsystem {
+ public:
+  explicit AnimationSystem(Runtime& runtime) : runtime_(runtime) {}
+  static AnimationSystem* of(Runtime& runtime);
+
+  void update(float dt) override;
+
+  ComponentList<Animator>& animators() { return animators_; }
+
+ private:
+  Runtime& runtime_;
+  ComponentList<Animator> animators_;
+};
+
+}  // namespace eng

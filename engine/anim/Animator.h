@@ -1,0 +1,112 @@
+#pragma once
+// The animation state machine component and the hooks game classes attach to its states.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+
+namespace eng {
+
+class Animator;
+
+// Base of game classes that react to an animator entering and leaving a state. A hook sits on the
+// animator's object and names its state in the `state` field (one hook component per state; put
+// several on the object for several states). Register game hooks with
+// `registry().add<MyHook, StateHook>("MyHook")`. Only hooks whose own enabled flag is set are called.
+class StateHook : public Component {
+ public:
+  const std::string& state() const { return state_; }
+  void setState(std::string state) { state_ = std::move(state); }
+
+  static void reflect(ClassBuilder<StateHook>& b);
+
+ protected:
+  virtual void onStateEnter(Animator& animator, std::string_view state) {}
+  virtual void onStateExit(Animator& animator, std::string_view state) {}
+
+ private:
+  friend class Animator;
+  std::string state_;
+};
+
+// Plays the states of its controller on game time. Switching it on (or showing its object) plays
+// the controller's default state; switching it off leaves the current state (its hooks get the
+// leave call) and it plays nothing until switched on again. Play requests while it is off are
+// ignored. Scene data: "controller" (asset name), "applyRootMotion" (bool).
+class Animator : public Component {
+ public:
+  const std::shared_ptr<AnimatorController>& controller() const { return controller_; }
+  // Leaves the current state; parameters take the new controller's defaults; plays its default
+  // state when the animator is on.
+  void setController(std::shared_ptr<AnimatorController> controller);
+
+  bool applyRootMotion() const { return applyRootMotion_; }
+  void setApplyRootMotion(bool on) { applyRootMotion_ = on; }
+
+  // Enters `state` from its start (again, when it is the current one). An unknown state logs a
+  // warning and changes nothing.
+  void play(std::string_view state);
+  // "" while no state plays (off, or no default state).
+  const std::string& currentState() const;
+  double stateTime() const { return time_; }  // seconds into the current state
+  // stateTime / length; 0 for a state of no length.
+  double normalizedTime() const;
+  // The current state is `state` and it has not reached its end (a looping state never does).
+  bool isPlaying(std::string_view state) const;
+  bool hasState(std::string_view state) const;
+
+  // Parameters of the controller. An unknown name, or one of the other type, logs a warning and
+  // changes nothing (a getter then returns false / 0).
+  bool hasParameter(std::string_view name) const;
+  void setBool(std::string_view name, bool value);
+  bool getBool(std::string_view name) const;
+  void setFloat(std::string_view name, float value);
+  float getFloat(std::string_view name) const;
+
+  // Moves the current state on by `dt` seconds of game time: fires the events it passes and
+  // follows `next` at the end of a non-looping state. The animation facility calls it each frame.
+  void advance(double dt);
+
+  static void reflect(ClassBuilder<Animator>& b);
+
+ protected:
+  void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  struct Value {
+    ParameterType type = ParameterType::Bool;
+    bool b = false;
+    float f = 0.0f;
+  };
+
+  void enter(int state);
+  void leaveCurrent();
+  void callHooks(bool entering, const std::string& state, std::uint64_t generation);
+  bool fireUpTo(const AnimationState& state, double t, std::uint64_t generation);
+  void fire(const AnimationEvent& e, const std::string& state);
+  void syncParameters() const;
+  Value* findValue(std::string_view name, ParameterType type, const char* action) const;
+  void reportProblems();
+  void playOp(const std::string& state) { play(state); }
+
+  std::shared_ptr<AnimatorController> controller_;
+  bool applyRootMotion_ = false;
+
+  int current_ = -1;  // index into the controller's states
+  double time_ = 0.0;
+  std::size_t cursor_ = 0;  // next event of the current state
+  bool ended_ = false;      // a non-looping state without a next state reached its end
+  std::uint64_t generation_ = 0;  // grows with every state change, so callbacks can see one happened
+
+  mutable std::map<std::string, Value, std::less<>> values_;
+  mutable const AnimatorController* valuesFor_ = nullptr;
+};
+
+}  // namespace eng

@@ -1,0 +1,14 @@
+#pragma once
+#include "engine/physics/Collider.h"
+
+namespace eng {
+
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;
+
+  ColliderShape shape() const override;
+  static void reflect(ClassBuilder<SphereCollider>& b);
+};
+
+}  // namespace eng

@@ -1,0 +1,54 @@
+#include "engine/ui/Controls.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/ui/Text.h"
+
+namespace eng {
+
+std::string UiControl::pressBlocker() const {
+  if (!object().activeInHierarchy()) return "its object is hidden";
+  if (!enabled()) return "the control is switched off";
+  for (const SceneObject* o = &object(); o; o = o->parent())
+    for (const Canvas* c : o->getComponents<Canvas>())
+      if (!c->enabled()) return "the canvas on \"" + o->path() + "\" is switched off";
+  if (!interactable) return "it is not interactable";
+  return {};
+}
+
+bool UiControl::press() {
+  if (!canPress()) return false;
+  runtime().trace().emit("control pressed", {{"object", object().path()}});
+  onPress();
+  return true;
+}
+
+void Button::onPress() {
+  // The bindings are copied: a bound operation may rewrite this control's list.
+  const auto bindings = onClick;
+  for (const auto& b : bindings) invokeBinding(runtime(), b, object());
+  listeners_.callAll([this](auto&& call) { runtime().guard(this, "click listener", call); });
+}
+
+void Button::reflect(ClassBuilder<Button>& b) {
+  b.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+}
+
+void Toggle::setIsOn(bool on) {
+  if (on == isOn) return;
+  isOn = on;
+  runtime().trace().emit("toggle changed", {{"object", object().path()}, {"isOn", on}});
+  const auto bindings = onValueChanged;
+  for (const auto& b : bindings) invokeBinding(runtime(), b, object(), &on);
+  listeners_.callAll([this](auto&& call) { runtime().guard(this, "value listener", call); }, on);
+}
+
+void Toggle::onPress() { setIsOn(!isOn); }
+
+void Toggle::reflect(ClassBuilder<Toggle>& b) {
+  b.field("interactable", &Toggle::interactable)
+      .field("isOn", &Toggle::isOn)
+      .field("onValueChanged", &Toggle::onValueChanged);
+  b.op("setIsOn", &Toggle::setIsOn);
+}
+
+}  // namespace eng

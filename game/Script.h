@@ -1,0 +1,47 @@
+#pragma once
+// What every game script reaches: the runtime's objects, clock, store, log and scenes, under short
+// names, so a script reads like the behaviour it implements.
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/math/Euler.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/store/SettingsStore.h"
+
+namespace game {
+
+using eng::ClassBuilder;
+using eng::Collider;
+using eng::Collision;
+using eng::Component;
+using eng::Quat;
+using eng::Ref;
+using eng::Routine;
+using eng::SceneObject;
+using eng::Vec3;
+
+inline eng::Runtime& runtime() { return eng::Runtime::current(); }
+inline eng::SettingsStore& store() { return runtime().store(); }
+inline eng::SceneManager& scenes() { return runtime().scenes(); }
+inline eng::Log& debugLog() { return runtime().log(); }
+
+inline float timeScale() { return runtime().time().timeScale(); }
+inline void setTimeScale(float scale) { runtime().time().setTimeScale(scale); }
+inline float deltaTime() { return runtime().time().deltaTime(); }
+inline float fixedDeltaTime() { return runtime().time().fixedDeltaTime(); }
+
+inline SceneObject* find(std::string_view name) { return runtime().find(name); }
+inline SceneObject* findWithTag(std::string_view tag) { return runtime().findWithTag(tag); }
+
+// Destruction takes effect at the end of the frame, or `delay` seconds of game time later.
+inline void destroy(SceneObject& object, double delay = 0.0) { runtime().destroy(object, delay); }
+inline void destroy(Component& component, double delay = 0.0) { runtime().destroy(component, delay); }
+
+inline void show(const Ref<SceneObject>& object) { object->setActive(true); }
+inline void hide(const Ref<SceneObject>& object) { object->setActive(false); }
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#pragma once
+// The wallet and the coin points. The balance is class-wide and shared by every scene; each Point in
+// a scene is also a trigger volume whose trigerNumber makes it a coin or a "go" spot.
+#include "game/Script.h"
+
+namespace eng {
+class Text;
+class AudioSource;
+}  // namespace eng
+
+namespace game {
+
+class Point : public Component {
+ public:
+  static int money;              // the balance
+  static Ref<Point> instance;    // the Point created most recently; the ad facade pays through it
+
+  Ref<eng::Text> moneyText;
+  Ref<eng::AudioSource> sound;
+  int trigerNumber = 0;
+  Ref<SceneObject> Buttongo1;
+  Ref<SceneObject> Buttongo2;
+  Ref<SceneObject> Buttongo3;
+  Ref<SceneObject> pointGroup1;
+  Ref<SceneObject> pointGroup2;
+  Ref<SceneObject> pointGroup3;
+
+  // Saves the balance, then makes it the class-wide one.
+  static void UpdateMoney(int money);
+
+  // The wallet entry points. They use nothing of the instance, so calling them on any Point, or on a
+  // destroyed one's class through addToBalance, pays the same.
+  void AddCoin();        // +5000; the rewarded-ad payout
+  void AddCoin2();       // +4000
+  void AddCoin3();       // +10000
+  void AddRewardCoin();  // +5000
+
+  void ButtonGo1();
+  void ButtonGo2();
+  void ButtonGo3();
+
+  // Adds to the balance and saves it. Loads the saved balance first when no Point has loaded it in
+  // this run, so an early payout cannot overwrite it; stops at the 32-bit limit instead of wrapping.
+  // Callers that hold no live Point (the ad facade when `instance` is gone) pay through this.
+  static void addToBalance(int amount);
+
+  // Forgets the class-wide balance, instance and "loaded in this run" mark, as at process start.
+  // Tests call it between runtimes.
+  static void resetClassState();
+
+  static void reflect(eng::ClassBuilder<Point>& b);
+
+ protected:
+  void onCreate() override;
+  void update() override;
+  void onTriggerEnter(Collider& other) override;
+  void onTriggerExit(Collider& other) override;
+
+ private:
+  static constexpr const char* MONEY_KEY = "player_money";
+  static bool isPlayer(const Collider& other);
+};
+
+}  // namespace game
