@@ -171,8 +171,10 @@ class AdNetwork final : public Subsystem {
   // What is on screen: the top full-screen ad, and whether the banner shows.
   AdOnScreen onScreen() const { return screen_.empty() ? AdOnScreen::None : screen_.back(); }
   std::size_t fullScreenCount() const { return screen_.size(); }
-  bool bannerShown() const { return bannerShown_; }
+  bool bannerShown() const { return bannerOnScreen_; }
   bool initialized() const { return initialized_; }
+  // isLoaded without the request's trace line, for checks that are not the game's.
+  bool loadedNow(int adType) const;
 
   // The simulated network. Types may be a mask.
   void setFill(int adTypes, bool fills);
@@ -209,7 +211,7 @@ class AdNetwork final : public Subsystem {
   void leaveScreen(int adType);
   void traceRequest(TraceFields fields);
   template <class Args>
-  void raise(AdEvent<Args>& event, const char* name, Args args, TraceFields fields = TraceFields::object());
+  void raise(AdEvent<Args>& event, std::string name, Args args, TraceFields fields = TraceFields::object());
   // An event without fields of the type's family: "failed_to_load", "shown", "show_failed", ...
   void raise(int adType, const char* what);
 
@@ -225,7 +227,7 @@ class AdNetwork final : public Subsystem {
   double loadDelay_ = 0.5;
   bool failNextShow_ = false;
   bool bannerRequested_ = false;
-  bool bannerShown_ = false;
+  bool bannerOnScreen_ = false;
   std::vector<AdOnScreen> screen_;
 
   AdEvent<SdkInitializedArgs> sdkInitialized_;

@@ -1,9 +1,107 @@
 #include "engine/app/MediaModule.h"
 
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/ClipAnimation.h"
+#include "engine/app/Application.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
+#include "engine/effects/ScreenEffects.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/Renderer.h"
+#include "engine/runner/ScenarioSteps.h"
 
 namespace eng {
 
-void installMedia(Runtime& runtime) { (void)runtime; }
+namespace {
+
+template <class T>
+T* componentAt(StepContext& ctx, const nlohmann::json& path, const char* what, std::string& error) {
+  SceneObject* o = scenarioObject(ctx.runtime, path, error);
+  if (!o) return nullptr;
+  T* c = o->getComponent<T>().get();
+  if (!c) error = "\"" + path.get<std::string>() + "\" has no " + what;
+  return c;
+}
+
+// {"animation": "Path", "state": "Name"} and/or {"animation": "Path", "parameter": "P", "is": v}
+std::string expectAnimation(const nlohmann::json& e, StepContext& ctx) {
+  std::string error;
+  Animator* a = componentAt<Animator>(ctx, e["animation"], "animator", error);
+  if (!a) return error;
+  const std::string path = e["animation"].get<std::string>();
+  if (!e.contains("state") && !e.contains("parameter"))
+    return "an animation expectation needs \"state\" or \"parameter\"";
+  if (e.contains("state")) {
+    if (!e["state"].is_string()) return "\"state\" must be a state name";
+    if (a->currentState() != e["state"].get<std::string>())
+      return "animation \"" + path + "\": state is \"" + a->currentState() + "\", expected \"" +
+             e["state"].get<std::string>() + "\"";
+  }
+  if (e.contains("parameter")) {
+    if (!e["parameter"].is_string()) return "\"parameter\" must be a parameter name";
+    if (!e.contains("is")) return "a parameter expectation needs \"is\"";
+    const std::string name = e["parameter"].get<std::string>();
+    const nlohmann::json& want = e["is"];
+    if (!a->hasParameter(name)) return "animation \"" + path + "\": no parameter \"" + name + "\"";
+    const auto* p = a->controller()->parameter(name);
+    nlohmann::json got;
+    bool same = false;
+    if (p->type == ParameterType::Bool) {
+      got = a->getBool(name);
+      same = want.is_boolean() && want.get<bool>() == a->getBool(name);
+    } else {
+      got = a->getFloat(name);
+      same = want.is_number() && std::abs(want.get<double>() - double(a->getFloat(name))) <= 1e-4;
+    }
+    if (!same)
+      return "animation \"" + path + "\": parameter \"" + name + "\" is " + got.dump() + ", expected " + want.dump();
+  }
+  return {};
+}
+
+// {"audio": "Path", "playing": true}
+std::string expectAudio(const nlohmann::json& e, StepContext& ctx) {
+  std::string error;
+  AudioSource* s = componentAt<AudioSource>(ctx, e["audio"], "audio source", error);
+  if (!s) return error;
+  if (!e.contains("playing") || !e["playing"].is_boolean()) return "an audio expectation needs \"playing\": true or false";
+  const bool want = e["playing"].get<bool>();
+  if (s->isPlaying() != want)
+    return "audio \"" + e["audio"].get<std::string>() + "\": playing is " + (want ? "false" : "true") +
+           ", expected " + (want ? "true" : "false");
+  return {};
+}
+
+}  // namespace
+
+void installMedia(Runtime& runtime) {
+  auto& r = runtime.registry();
+  r.add<Animator>("Animator");
+  r.add<StateHook>("StateHook");
+  r.add<ClipAnimation>("ClipAnimation");
+  r.add<AudioSource>("AudioSource");
+  r.add<Camera>("Camera");
+  r.add<Light>("Light");
+  r.add<Renderer>("Renderer");
+  r.add<MeshRenderer, Renderer>("MeshRenderer");
+  r.add<SkinnedMeshRenderer, Renderer>("SkinnedMeshRenderer");
+  r.add<ParticleEffect>("ParticleEffect");
+  r.add<VintageFilter>("VintageFilter");
+  r.add<Vignette>("Vignette");
+
+  runtime.addSubsystem<AnimationSystem>(runtime);
+  runtime.addSubsystem<AudioSystem>(runtime);
+  runtime.addSubsystem<Application>(runtime);
+
+  registerScenarioExpectation("animation", expectAnimation);
+  registerScenarioExpectation("audio", expectAudio);
+}
 
 }  // namespace eng

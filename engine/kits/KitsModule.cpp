@@ -1,9 +1,35 @@
 #include "engine/kits/KitsModule.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/kits/Aircraft.h"
+#include "engine/kits/FollowCamera.h"
+#include "engine/kits/Helicopter.h"
+#include "engine/kits/OrbitCameraRig.h"
+#include "engine/kits/ThirdPersonController.h"
+#include "engine/kits/Traffic.h"
+#include "engine/kits/Vehicle.h"
 
 namespace eng {
 
-void installKits(Runtime& runtime) { (void)runtime; }
+void installKits(Runtime& runtime) {
+  Registry& r = runtime.registry();
+  r.add<ThirdPersonController>("ThirdPersonController");
+  r.add<ThirdPersonUserControl>("ThirdPersonUserControl");
+  r.add<Vehicle>("Vehicle");
+  r.add<CarDrive>("CarDrive");
+  r.add<FollowCamera>("FollowCamera");
+  r.add<CarEntry>("CarEntry");
+  r.add<TrafficWaypoint>("TrafficWaypoint");
+  r.add<TrafficController>("TrafficController");
+  r.add<DistanceDespawn>("DistanceDespawn");
+  r.add<OrbitCameraRig>("OrbitCameraRig");
+  r.add<AeroplaneController>("AeroplaneController");
+  r.add<AeroplaneUserControl4Axis>("AeroplaneUserControl4Axis");
+  r.add<AeroplaneControlSurfaceAnimator>("AeroplaneControlSurfaceAnimator");
+  r.add<AeroplaneAudio>("AeroplaneAudio");
+  r.add<LandingGear>("LandingGear");
+  r.add<HelicopterMovement>("HelicopterMovement");
+  r.add<HelicopterRotor>("HelicopterRotor");
+}
 
 }  // namespace eng

@@ -20,6 +20,7 @@ struct ColliderShape {
   Vec3 size{1.0f};      // box: full extents
   float radius = 0.5f;  // sphere, capsule
   float height = 2.0f;  // capsule: full height along y, end caps included
+  friend bool operator==(const ColliderShape&, const ColliderShape&) = default;
 };
 
 class Collider : public Component {

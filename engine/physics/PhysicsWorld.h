@@ -19,6 +19,7 @@
 //  - A placement set by script is seen at the next step.
 // Collision reports: when two solid colliders (of which at least one is on a dynamic body) start
 // touching, every enabled component of both objects gets onCollisionEnter with the other object.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -66,8 +67,6 @@ class PhysicsWorld : public Subsystem {
 
   // Subsystem hooks.
   void fixedStep(float dt) override;
-  void objectActivityChanged(SceneObject& object) override;
-  void objectDestroying(SceneObject& object) override;
 
   // For the physics components.
   void addCollider(Collider& c);

@@ -67,6 +67,10 @@ class Rigidbody : public Component {
   Vec3 pendingAngularVelocity_{0.0f};
   Vec3 pendingForce_{0.0f};
   Vec3 pendingImpulse_{0.0f};
+  bool hasMovePosition_ = false;
+  bool hasMoveRotation_ = false;
+  Vec3 movePosition_{0.0f};
+  Quat moveRotation_ = identityQuat();
 };
 
 }  // namespace eng

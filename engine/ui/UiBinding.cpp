@@ -52,7 +52,7 @@ bool FieldTraits<UiBinding>::read(const nlohmann::json& j, UiBinding& out, LoadC
       return false;
     }
     if (!opArgFromJson(out.argJson, op->arg, out.arg)) {
-      ctx.error(fmt::format("operation {}.{} takes a {} argument, got {}", out.component, out.op,
+      ctx.error(fmt::format("operation {}.{} takes an argument of type {}, got {}", out.component, out.op,
                             toString(op->arg), out.argJson.dump()));
       return false;
     }

@@ -2,6 +2,7 @@
 // The wallet and the coin points. The balance is class-wide and shared by every scene; each Point in
 // a scene is also a trigger volume whose trigerNumber makes it a coin or a "go" spot.
 #include "game/Script.h"
+#include "game/flow/SaveKeys.h"
 
 namespace eng {
 class Text;
@@ -48,6 +49,9 @@ class Point : public Component {
   // Tests call it between runtimes.
   static void resetClassState();
 
+  // Lets `runtime` tell whether its run has loaded the balance yet; installEconomy calls it.
+  static void trackRun(eng::Runtime& runtime);
+
   static void reflect(eng::ClassBuilder<Point>& b);
 
  protected:
@@ -57,8 +61,10 @@ class Point : public Component {
   void onTriggerExit(Collider& other) override;
 
  private:
-  static constexpr const char* MONEY_KEY = "player_money";
+  static constexpr const char* MONEY_KEY = keys::PlayerMoney;
   static bool isPlayer(const Collider& other);
+  static bool loadedThisRun();
+  static void markLoaded();
 };
 
 }  // namespace game

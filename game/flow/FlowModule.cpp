@@ -1,9 +1,23 @@
 #include "game/flow/FlowModule.h"
 
 #include "engine/core/Runtime.h"
+#include "game/flow/AdditiveLoad.h"
+#include "game/flow/FirstTime.h"
+#include "game/flow/LoadMianqamic.h"
+#include "game/flow/MyAd.h"
+#include "game/flow/lvl2.h"
 
 namespace game {
 
-void installFlow(eng::Runtime& runtime) { (void)runtime; }
+void installFlow(eng::Runtime& runtime) {
+  // Saved progress.
+  runtime.registry().add<FirstTime>("FirstTime");
+  runtime.registry().add<MyAd>("MyAd");
+
+  // Routing, menus and quality tiers.
+  runtime.registry().add<LoadMianqamic>("LoadMianqamic");
+  runtime.registry().add<lvl2>("lvl2");
+  runtime.registry().add<AdditiveLoad>("AdditiveLoad");
+}
 
 }  // namespace game

@@ -1,0 +1,20 @@
+#include "engine/audio/AudioSystem.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Runtime.h"
+
+namespace eng {
+
+AudioSystem* AudioSystem::of(Runtime& runtime) { return runtime.subsystem<AudioSystem>(); }
+
+void AudioSystem::update(float dt) {
+  if (dt <= 0.0f) return;
+  for (const Ref<AudioSource>& ref : sources_.snapshot()) {
+    AudioSource* s = ref.get();
+    if (s && s->isActiveAndEnabled()) s->advance(double(dt));
+  }
+}
+
+std::vector<AudioSource*> AudioSystem::activeSources() const { return runtime_.componentsOf<AudioSource>(); }
+
+}  // namespace eng

@@ -1,0 +1,32 @@
+#pragma once
+// A chase camera: after every update of the frame it sits `distance` behind and `height` above its
+// target's heading and looks at the target's pivot (the target's position plus `targetOffset` in the
+// target's frame). `damping` eases it there (per second; 0 snaps). Switching it on snaps it.
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/math/Types.h"
+
+namespace eng {
+
+class FollowCamera : public Component {
+ public:
+  Ref<SceneObject> target;
+  Vec3 targetOffset{0.0f};
+  float distance = 6.0f;
+  float height = 2.5f;
+  float damping = 5.0f;
+
+  // Where the camera is headed this frame, or false without a target.
+  bool desiredPlacement(Vec3& position, Vec3& pivot) const;
+
+  static void reflect(ClassBuilder<FollowCamera>& b);
+
+ protected:
+  void onEnable() override { snap_ = true; }
+  void lateUpdate() override;
+
+ private:
+  bool snap_ = true;
+};
+
+}  // namespace eng

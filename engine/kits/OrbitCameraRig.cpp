@@ -1,0 +1,49 @@
+#include "engine/kits/OrbitCameraRig.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/math/Euler.h"
+
+namespace eng {
+
+void OrbitCameraRig::reflect(ClassBuilder<OrbitCameraRig>& b) {
+  b.field("target", &OrbitCameraRig::target)
+      .field("distance", &OrbitCameraRig::distance)
+      .field("height", &OrbitCameraRig::height)
+      .field("xAxisValue", &OrbitCameraRig::xAxisValue)
+      .field("xAxisName", &OrbitCameraRig::xAxisName)
+      .field("yAxisName", &OrbitCameraRig::yAxisName)
+      .field("xSpeed", &OrbitCameraRig::xSpeed)
+      .field("ySpeed", &OrbitCameraRig::ySpeed)
+      .field("pitch", &OrbitCameraRig::pitch)
+      .field("minPitch", &OrbitCameraRig::minPitch)
+      .field("maxPitch", &OrbitCameraRig::maxPitch);
+}
+
+void OrbitCameraRig::onStart() { yaw_ = object().eulerAngles().y; }
+
+void OrbitCameraRig::update() {
+  Input* in = Input::of(runtime());
+  if (in && !xAxisName.empty()) xAxisValue = in->hookedAxis(xAxisName);
+  if (std::isfinite(xAxisValue)) yaw_ = std::fmod(yaw_ + xAxisValue * xSpeed, 360.0f);
+  if (in && !yAxisName.empty()) {
+    const float y = in->hookedAxis(yAxisName);
+    if (std::isfinite(y)) pitch -= y * ySpeed;
+  }
+  pitch = std::clamp(pitch, std::min(minPitch, maxPitch), std::max(minPitch, maxPitch));
+}
+
+void OrbitCameraRig::lateUpdate() {
+  const Quat rot = quatFromEuler(Vec3(pitch, yaw_, 0.0f));
+  if (SceneObject* t = target.get()) {
+    const Vec3 pivot = t->position() + Vec3(0.0f, height, 0.0f);
+    object().setPositionAndRotation(pivot - forwardOf(rot) * distance, rot);
+  } else {
+    object().setRotation(rot);
+  }
+}
+
+}  // namespace eng

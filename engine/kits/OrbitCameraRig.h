@@ -1,0 +1,43 @@
+#pragma once
+// An orbit camera: it circles its target at `distance`, looking at a pivot `height` above it. Each
+// frame it turns by `xAxisValue` x `xSpeed` degrees about the vertical (scripts write xAxisValue; with
+// `xAxisName` set the rig reads it itself through the axis hook) and pitches by the `yAxisName` axis
+// ("Mouse Y") x `ySpeed` through the axis hook (see setAxisHook in engine/input/Input.h), within
+// minPitch..maxPitch. Turns apply in update, so a value written after the updates of one frame
+// moves the camera in the next; the placement follows the target after the updates.
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/math/Types.h"
+
+namespace eng {
+
+class OrbitCameraRig : public Component {
+ public:
+  Ref<SceneObject> target;
+  float distance = 5.0f;
+  float height = 1.5f;
+  float xAxisValue = 0.0f;
+  std::string xAxisName;             // empty: xAxisValue is driven by scripts
+  std::string yAxisName = "Mouse Y";
+  float xSpeed = 1.0f;
+  float ySpeed = 1.0f;
+  float pitch = 15.0f;               // degrees, positive looks down
+  float minPitch = -20.0f;
+  float maxPitch = 60.0f;
+
+  float yaw() const { return yaw_; }
+
+  static void reflect(ClassBuilder<OrbitCameraRig>& b);
+
+ protected:
+  void onStart() override;
+  void update() override;
+  void lateUpdate() override;
+
+ private:
+  float yaw_ = 0.0f;
+};
+
+}  // namespace eng

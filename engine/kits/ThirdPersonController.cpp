@@ -1,0 +1,208 @@
+#include "engine/kits/ThirdPersonController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/kits/KitMath.h"
+#include "engine/kits/KitPhysics.h"
+#include "engine/math/Euler.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace eng {
+
+namespace {
+constexpr float kFeetLift = 0.1f;      // the ground ray starts this far above the feet
+constexpr float kRisingSpeed = 0.5f;   // rising faster than this is airborne, whatever is below
+}  // namespace
+
+void ThirdPersonController::reflect(ClassBuilder<ThirdPersonController>& b) {
+  b.field("m_MoveSpeedMultiplier", &ThirdPersonController::m_MoveSpeedMultiplier)
+      .field("m_AnimSpeedMultiplier", &ThirdPersonController::m_AnimSpeedMultiplier)
+      .field("moveSpeed", &ThirdPersonController::moveSpeed)
+      .field("movingTurnSpeed", &ThirdPersonController::movingTurnSpeed)
+      .field("stationaryTurnSpeed", &ThirdPersonController::stationaryTurnSpeed)
+      .field("jumpPower", &ThirdPersonController::jumpPower)
+      .field("gravityMultiplier", &ThirdPersonController::gravityMultiplier)
+      .field("groundCheckDistance", &ThirdPersonController::groundCheckDistance)
+      .field("crouchHeightFactor", &ThirdPersonController::crouchHeightFactor)
+      .field("crouchSpeedFactor", &ThirdPersonController::crouchSpeedFactor);
+}
+
+Rigidbody* ThirdPersonController::rigidbody() const { return object().getComponent<Rigidbody>().get(); }
+CapsuleCollider* ThirdPersonController::capsule() const { return object().getComponent<CapsuleCollider>().get(); }
+
+void ThirdPersonController::onStart() {
+  if (CapsuleCollider* cap = capsule()) {
+    standHeight_ = cap->height;
+    standCenter_ = cap->center;
+  }
+  checkGround();
+}
+
+void ThirdPersonController::fixedUpdate() {
+  // An undriven character still knows whether it stands on something.
+  if (!driven_) checkGround();
+  driven_ = false;
+}
+
+void ThirdPersonController::checkGround() {
+  grounded_ = false;
+  groundNormal_ = Vec3(0, 1, 0);
+  PhysicsWorld* world = PhysicsWorld::of(runtime());
+  if (!world) return;
+  if (Rigidbody* rb = rigidbody(); rb && rb->velocity().y > kRisingSpeed) return;
+  RaycastHit hit;
+  const Vec3 origin = object().position() + Vec3(0, kFeetLift, 0);
+  if (kit::raycastIgnoring(*world, object(), origin, Vec3(0, -1, 0), kFeetLift + groundCheckDistance, hit)) {
+    grounded_ = true;
+    groundNormal_ = hit.normal;
+  }
+}
+
+void ThirdPersonController::move(Vec3 m, bool crouch, bool jump) {
+  driven_ = true;
+  if (!std::isfinite(m.x) || !std::isfinite(m.y) || !std::isfinite(m.z)) m = Vec3(0.0f);
+  const float len = glm::length(m);
+  if (len > 1.0f) m /= len;
+  const float dt = runtime().time().fixedDeltaTime();
+
+  checkGround();
+  // Along the ground, in the character's own frame.
+  const Vec3 along = m - groundNormal_ * glm::dot(m, groundNormal_);
+  const Quat rot = object().rotation();
+  const Vec3 local = glm::inverse(rot) * along;
+  turn_ = (local.x == 0.0f && local.z == 0.0f) ? 0.0f : std::atan2(local.x, local.z);
+  forward_ = local.z;
+
+  const float turnSpeed = stationaryTurnSpeed + (movingTurnSpeed - stationaryTurnSpeed) * kit::clamp01(forward_);
+  if (turn_ != 0.0f) object().setRotation(glm::normalize(kit::yawRotation(turn_ * turnSpeed * dt) * rot));
+
+  updateCrouch(crouch);
+
+  float verticalSpeed = 0.0f;
+  Rigidbody* rb = rigidbody();
+  const float speed = std::max(forward_, 0.0f) * moveSpeed * m_MoveSpeedMultiplier *
+                      (crouching_ ? crouchSpeedFactor : 1.0f);
+  const Vec3 heading = kit::flatDir(object().forward());
+  if (rb) {
+    Vec3 v = rb->velocity();
+    if (grounded_) {
+      v.x = heading.x * speed;
+      v.z = heading.z * speed;
+      if (jump && !crouch && !crouching_) {
+        v.y = jumpPower;
+        grounded_ = false;
+      }
+      rb->setVelocity(v);
+    } else if (rb->useGravity && !rb->isKinematic) {
+      if (PhysicsWorld* world = PhysicsWorld::of(runtime()))
+        rb->addForce(world->gravity * (gravityMultiplier - 1.0f) * rb->mass);
+    }
+    verticalSpeed = v.y;
+  } else {
+    object().setPosition(object().position() + heading * speed * dt);
+  }
+
+  updateAnimator(verticalSpeed);
+  if (!crouching_) ProgressStepCycle(glm::length(m));
+}
+
+void ThirdPersonController::updateCrouch(bool crouch) {
+  CapsuleCollider* cap = capsule();
+  if (grounded_ && crouch) {
+    if (crouching_) return;
+    crouching_ = true;
+    if (cap) {
+      standHeight_ = cap->height;
+      standCenter_ = cap->center;
+      cap->height = standHeight_ * crouchHeightFactor;
+      cap->center = standCenter_ * crouchHeightFactor;
+    }
+    return;
+  }
+  if (!crouching_ || crouch) return;
+  if (cap && blockedAbove(*cap)) return;  // no headroom: stay down
+  crouching_ = false;
+  if (cap) {
+    cap->height = standHeight_;
+    cap->center = standCenter_;
+  }
+}
+
+bool ThirdPersonController::blockedAbove(const CapsuleCollider& cap) const {
+  PhysicsWorld* world = PhysicsWorld::of(runtime());
+  if (!world) return false;
+  const float top = cap.center.y + cap.height * 0.5f;
+  const float standingTop = standCenter_.y + standHeight_ * 0.5f;
+  if (standingTop <= top) return false;
+  RaycastHit hit;
+  const Vec3 origin = object().position() + Vec3(0, top, 0);
+  return kit::raycastIgnoring(*world, object(), origin, Vec3(0, 1, 0), standingTop - top, hit);
+}
+
+void ThirdPersonController::setBoolParam(Animator& a, const char* name, bool v) {
+  const auto& c = a.controller();
+  if (!c) return;
+  if (const AnimatorParameter* p = c->parameter(name); p && p->type == ParameterType::Bool) a.setBool(name, v);
+}
+
+void ThirdPersonController::setFloatParam(Animator& a, const char* name, float v) {
+  const auto& c = a.controller();
+  if (!c) return;
+  if (const AnimatorParameter* p = c->parameter(name); p && p->type == ParameterType::Float) a.setFloat(name, v);
+}
+
+void ThirdPersonController::updateAnimator(float verticalSpeed) {
+  Animator* a = object().getComponent<Animator>().get();
+  if (!a) return;
+  setFloatParam(*a, "Forward", forward_);
+  setFloatParam(*a, "Turn", turn_);
+  setBoolParam(*a, "Crouch", crouching_);
+  setBoolParam(*a, "OnGround", grounded_);
+  if (!grounded_) setFloatParam(*a, "Jump", verticalSpeed);
+}
+
+// ---- ThirdPersonUserControl ----
+
+void ThirdPersonUserControl::update() {
+  // A press in a frame without fixed steps is kept for the next one.
+  Input* in = Input::of(runtime());
+  const auto frame = runtime().time().frameCount();
+  if (in && frame != jumpFrame_ && in->buttonDown("Jump")) {
+    jumpPending_ = true;
+    jumpFrame_ = frame;
+  }
+}
+
+void ThirdPersonUserControl::fixedUpdate() {
+  auto controller = object().getComponent<ThirdPersonController>();
+  if (!controller) return;
+  Input* in = Input::of(runtime());
+  float h = 0.0f, v = 0.0f;
+  bool crouch = false;
+  bool jump = jumpPending_;
+  jumpPending_ = false;
+  if (in) {
+    h = in->axis("Horizontal");
+    v = in->axis("Vertical");
+    crouch = in->key(Key::C);
+    const auto frame = runtime().time().frameCount();
+    if (frame != jumpFrame_ && in->buttonDown("Jump")) {
+      jump = true;
+      jumpFrame_ = frame;
+    }
+  }
+  Vec3 forward(0, 0, 1), right(1, 0, 0);
+  if (SceneObject* cam = runtime().findWithTag("MainCamera")) {
+    forward = kit::flatDir(cam->forward());
+    right = Vec3(forward.z, 0.0f, -forward.x);
+  }
+  controller->move(forward * v + right * h, crouch, jump);
+}
+
+}  // namespace eng

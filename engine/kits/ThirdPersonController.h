@@ -1,0 +1,88 @@
+#pragma once
+// The walking character: a Rigidbody with a CapsuleCollider (feet at the object's origin), driven by
+// move() once per fixed step. It turns toward the move vector, walks at moveSpeed, checks the ground
+// by a ray from the feet, jumps, crouches (the capsule shrinks), and sets the parameters of an
+// Animator on its object when that animator's controller has them: bools "OnGround", "Crouch",
+// floats "Forward", "Turn", "Jump".
+//
+// Derived classes extend it: ProgressStepCycle runs once per move() while not crouching, with the
+// length of that move vector (0 at rest). A derived onStart must call ThirdPersonController::onStart.
+#include <cstdint>
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/math/Types.h"
+
+namespace eng {
+
+class Rigidbody;
+class CapsuleCollider;
+class Animator;
+
+class ThirdPersonController : public Component {
+ public:
+  // Gait, both 1 unless scene data or a script changes them. The animation multiplier is kept for
+  // scripts and readers; the animator has no playback speed of its own to scale.
+  float m_MoveSpeedMultiplier = 1.0f;
+  float m_AnimSpeedMultiplier = 1.0f;
+
+  float moveSpeed = 4.0f;               // units per second at full forward move, before the multiplier
+  float movingTurnSpeed = 360.0f;       // degrees per second per radian of heading error, moving
+  float stationaryTurnSpeed = 180.0f;   // the same, standing
+  float jumpPower = 6.0f;               // take-off speed
+  float gravityMultiplier = 2.0f;       // extra gravity while airborne
+  float groundCheckDistance = 0.2f;     // below the feet
+  float crouchHeightFactor = 0.5f;      // capsule height and centre while crouching
+  float crouchSpeedFactor = 0.5f;
+
+  // Drives the character for this fixed step. `move` is in world space; longer than 1 is clamped.
+  void move(Vec3 move, bool crouch, bool jump);
+
+  bool isGrounded() const { return grounded_; }  // the last ground check's result
+  bool crouching() const { return crouching_; }
+  float forwardAmount() const { return forward_; }
+  float turnAmount() const { return turn_; }  // radians of heading error, signed
+  Vec3 groundNormal() const { return groundNormal_; }
+
+  static void reflect(ClassBuilder<ThirdPersonController>& b);
+
+ protected:
+  virtual void ProgressStepCycle(float speed) {}
+
+  void onStart() override;
+  void fixedUpdate() override;
+
+  Rigidbody* rigidbody() const;
+  CapsuleCollider* capsule() const;
+
+ private:
+  void checkGround();
+  void updateCrouch(bool crouch);
+  bool blockedAbove(const CapsuleCollider& cap) const;
+  void updateAnimator(float verticalSpeed);
+  void setBoolParam(Animator& a, const char* name, bool v);
+  void setFloatParam(Animator& a, const char* name, float v);
+
+  bool grounded_ = false;
+  bool crouching_ = false;
+  bool driven_ = false;  // move() ran since the last fixedUpdate
+  float forward_ = 0.0f;
+  float turn_ = 0.0f;
+  Vec3 groundNormal_{0, 1, 0};
+  float standHeight_ = 0.0f;
+  Vec3 standCenter_{0.0f};
+};
+
+// Feeds a ThirdPersonController on its object from the input: "Horizontal" and "Vertical" relative
+// to the camera tagged "MainCamera" (world axes without one), "Jump" and crouch on key C.
+class ThirdPersonUserControl : public Component {
+ protected:
+  void update() override;
+  void fixedUpdate() override;
+
+ private:
+  bool jumpPending_ = false;
+  std::uint64_t jumpFrame_ = ~std::uint64_t(0);  // frame whose jump press was already taken
+};
+
+}  // namespace eng

@@ -1,0 +1,48 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+
+namespace eng {
+
+void Renderer::reflect(ClassBuilder<Renderer>& b) { b.field("materials", &Renderer::slots_); }
+
+bool Renderer::owns(const Material* m) const {
+  return std::any_of(copies_.begin(), copies_.end(), [m](const auto& c) { return c.get() == m; });
+}
+
+const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
+  std::vector<std::shared_ptr<Material>> kept;
+  for (auto& slot : slots_) {
+    if (!slot) continue;
+    if (!owns(slot.get())) {
+      auto c = slot->copy();
+      c->name = slot->name + " (Instance)";
+      slot = std::move(c);
+    }
+    if (std::none_of(kept.begin(), kept.end(), [&](const auto& k) { return k == slot; })) kept.push_back(slot);
+  }
+  copies_ = std::move(kept);
+  return slots_;
+}
+
+void Renderer::setMaterials(std::vector<std::shared_ptr<Material>> materials) {
+  slots_ = std::move(materials);
+  // Copies that left every slot are forgotten; one put back later is copied again.
+  std::erase_if(copies_, [this](const auto& c) {
+    return std::none_of(slots_.begin(), slots_.end(), [&](const auto& s) { return s == c; });
+  });
+}
+
+std::shared_ptr<Material> Renderer::material() {
+  const auto& m = materials();
+  return m.empty() ? nullptr : m[0];
+}
+
+void Renderer::setMaterial(std::shared_ptr<Material> m) {
+  auto slots = slots_;
+  if (slots.empty()) slots.push_back(std::move(m));
+  else slots[0] = std::move(m);
+  setMaterials(std::move(slots));
+}
+
+}  // namespace eng

@@ -1,0 +1,44 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/render/Material.h"
+
+namespace eng {
+
+// Draws its object with the materials in its slots (scene data: "materials", material asset
+// names). Switching it off hides the mesh.
+//
+// Reading materials() gives the renderer its own copies: every slot that still holds a material it
+// did not copy itself is replaced by a copy named "<name> (Instance)". Later reads return the same
+// copies, so changes to them stay with this renderer. Giving it materials with setMaterials() puts
+// them in the slots as they are; the next materials() read copies those in turn.
+class Renderer : public Component {
+ public:
+  const std::vector<std::shared_ptr<Material>>& materials();
+  // The slots as they are, without copying (shared assets until materials() replaced them).
+  const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return slots_; }
+  void setMaterials(std::vector<std::shared_ptr<Material>> materials);
+  void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials) { setMaterials(std::move(materials)); }
+  // Slot 0; nullptr when there are no slots.
+  std::shared_ptr<Material> material();
+  std::shared_ptr<Material> sharedMaterial() const { return slots_.empty() ? nullptr : slots_[0]; }
+  // Puts `m` in slot 0 (adding the slot when there is none).
+  void setMaterial(std::shared_ptr<Material> m);
+
+  static void reflect(ClassBuilder<Renderer>& b);
+
+ private:
+  bool owns(const Material* m) const;
+
+  std::vector<std::shared_ptr<Material>> slots_;
+  std::vector<std::shared_ptr<Material>> copies_;  // the copies this renderer made that are still in a slot
+};
+
+class MeshRenderer : public Renderer {};
+class SkinnedMeshRenderer : public Renderer {};
+
+}  // namespace eng

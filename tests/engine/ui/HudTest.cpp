@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/ui/MarkerHud.h"
+#include "engine/ui/SceneLoader.h"
+#include "engine/ui/TimelineDirector.h"
+#include "tests/support/TestRuntime.h"
+
+using nlohmann::json;
+using testsupport::TestRuntime;
+
+namespace {
+
+testsupport::TestOptions engineOnly(std::filesystem::path dataDir = {}) {
+  testsupport::TestOptions o;
+  o.withGame = false;
+  o.dataDir = std::move(dataDir);
+  return o;
+}
+
+std::size_t traced(eng::Runtime& rt, const std::string& event) {
+  std::size_t n = 0;
+  for (const auto& e : rt.trace().recorded())
+    if (e.value("event", "") == event) ++n;
+  return n;
+}
+
+TEST(TimelineDirectorTest, AdvancesOnGameTimeOnlyWhileShownAndPlaying) {
+  TestRuntime t(engineOnly());
+  t.load({{"objects",
+           {{{"name", "Film"},
+             {"active", false},
+             {"components", {{{"type", "TimelineDirector"}, {"duration", 30.0}}}}}}}});
+  auto& film = t.get<eng::TimelineDirector>("Film");
+  t.run(1.0);
+  EXPECT_EQ(film.time, 0.0);  // hidden from the start: not awake yet
+  EXPECT_FALSE(film.isPlaying());
+
+  t.obj("Film").setActive(true);  // showing it starts it
+  t.frames(60);
+  EXPECT_TRUE(film.isPlaying());
+  EXPECT_NEAR(film.time, 1.0, 1e-9);
+
+  t.obj("Film").setActive(false);
+  t.frames(60);
+  EXPECT_NEAR(film.time, 1.0, 1e-9);
+  t.obj("Film").setActive(true);
+  t->time().setTimeScale(0.5f);
+  t.frames(60);
+  EXPECT_NEAR(film.time, 1.5, 1e-6);
+
+  film.setTime(20.0);  // a skip control
+  t->time().setTimeScale(1.0f);
+  t.frames(60);
+  EXPECT_NEAR(film.time, 21.0, 1e-6);
+
+  t.run(10.0);  // runs into its end and holds there
+  EXPECT_FALSE(film.isPlaying());
+  EXPECT_EQ(film.time, 30.0);
+  EXPECT_EQ(traced(t.rt(), "timeline finished"), 1u);
+
+  film.stop();
+  EXPECT_EQ(film.time, 0.0);
+  t.frames(10);
+  EXPECT_EQ(film.time, 0.0);
+}
+
+TEST(TimelineDirectorTest, WithoutPlayOnAwakeWaitsForPlay) {
+  TestRuntime t(engineOnly());
+  t.load({{"objects", {{{"name", "Film"}, {"components", {{{"type", "TimelineDirector"}, {"playOnAwake", false}}}}}}}});
+  auto& film = t.get<eng::TimelineDirector>("Film");
+  t.frames(30);
+  EXPECT_EQ(film.time, 0.0);
+  film.play();
+  t.frames(30);
+  EXPECT_NEAR(film.time, 0.5, 1e-9);
+  film.setEnabled(false);
+  t.frames(30);
+  EXPECT_NEAR(film.time, 0.5, 1e-9);
+}
+
+TEST(MarkerHudTest, IndicesOutsideTheListAreLoggedAndChangeNothing) {
+  TestRuntime t(engineOnly());
+  t.load({{"objects",
+           {{{"name", "A"}},
+            {{"name", "B"}},
+            {{"name", "Hud"},
+             {"components",
+              {{{"type", "MarkerHud"}, {"markers", {{{"target", "A"}}, {{"target", "B"}, {"hidden", true}}}}}}}}}}});
+  auto& hud = t.get<eng::MarkerHud>("Hud");
+  ASSERT_EQ(hud.count(), 2);
+  EXPECT_EQ(hud.target(0), &t.obj("A"));
+  EXPECT_TRUE(hud.isHidden(1));
+
+  hud.setHidden(1, false);
+  hud.setHidden(0, true);
+  EXPECT_FALSE(hud.isHidden(1));
+  EXPECT_TRUE(hud.isHidden(0));
+  EXPECT_EQ(traced(t.rt(), "marker shown"), 1u);
+  EXPECT_EQ(traced(t.rt(), "marker hidden"), 1u);
+
+  const std::size_t before = t->trace().recorded().size();
+  for (int index : {16, 2, -1}) {
+    t->log().clear();
+    hud.setHidden(index, false);
+    ASSERT_EQ(t->log().lines().size(), 1u) << index;
+    EXPECT_NE(t->log().lines()[0].text.find("marker " + std::to_string(index)), std::string::npos);
+    EXPECT_TRUE(hud.isHidden(index));
+    EXPECT_EQ(hud.target(index), nullptr);
+  }
+  EXPECT_EQ(t->trace().recorded().size(), before);
+  EXPECT_FALSE(hud.isHidden(1));
+  EXPECT_TRUE(hud.isHidden(0));
+
+  EXPECT_TRUE(hud.isDrawn(1));
+  hud.setEnabled(false);
+  EXPECT_FALSE(hud.isDrawn(1));
+}
+
+class SceneLoaderTest : public ::testing::Test {
+ protected:
+  SceneLoaderTest() {
+    const auto dir = testsupport::freshTempDir();
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "build.json") << R"({"scenes": ["Loading", "City", "Pub"]})";
+    std::ofstream(dir / "scenes" / "Loading.json") << R"({"objects": [
+      {"name": "Button", "components": [{"type": "SceneLoader", "scenes": ["City", "Elsewhere"],
+                                          "loadingScreen": "Button/Screen"}],
+       "children": [{"name": "Screen", "active": false}]}]})";
+    std::ofstream(dir / "scenes" / "City.json") << R"({"objects": [{"name": "Street"}]})";
+    std::ofstream(dir / "scenes" / "Pub.json") << R"({"objects": [{"name": "Bar"}]})";
+    t = std::make_unique<TestRuntime>(engineOnly(dir));
+    EXPECT_TRUE((*t)->scenes().loadNow("Loading"));
+  }
+  eng::SceneLoader& loader() { return t->get<eng::SceneLoader>("Button"); }
+  std::unique_ptr<TestRuntime> t;
+};
+
+TEST_F(SceneLoaderTest, IgnoresNamesOutsideItsListWithoutAWord) {
+  const std::size_t traceBefore = (*t)->trace().recorded().size();
+  (*t)->log().clear();
+  loader().loadScene("Pub");  // in the build list but not the loader's
+  loader().loadScene("");
+  t->frames(5);
+  EXPECT_TRUE((*t)->log().lines().empty());
+  EXPECT_EQ((*t)->trace().recorded().size(), traceBefore);
+  EXPECT_FALSE(t->obj("Button/Screen").activeSelf());
+  EXPECT_EQ((*t)->scenes().active()->name(), "Loading");
+  EXPECT_EQ(loader().progress(), 0.0f);
+}
+
+TEST_F(SceneLoaderTest, LoadsAKnownSceneBehindTheLoadingScreen) {
+  loader().loadScene("City");
+  EXPECT_TRUE(t->obj("Button/Screen").activeInHierarchy());
+  EXPECT_TRUE(loader().isLoading());
+  EXPECT_EQ((*t)->scenes().active()->name(), "Loading");  // not inside the request
+
+  t->frames(1);
+  EXPECT_GT(loader().progress(), 0.0f);
+  EXPECT_LT(loader().progress(), 1.0f);
+  EXPECT_EQ((*t)->scenes().active()->name(), "Loading");
+
+  t->frames(1);
+  EXPECT_EQ((*t)->scenes().active()->name(), "City");
+  EXPECT_EQ((*t)->findPath("Button"), nullptr);  // replaced, not added
+  EXPECT_NE((*t)->findPath("Street"), nullptr);
+}
+
+TEST_F(SceneLoaderTest, ANameTheBuildListLacksTakesTheLoadingScreenDownAgain) {
+  loader().loadScene("Elsewhere");
+  EXPECT_FALSE(t->obj("Button/Screen").activeSelf());
+  EXPECT_FALSE(loader().isLoading());
+  EXPECT_TRUE((*t)->log().contains("Elsewhere"));
+}
+
+}  // namespace

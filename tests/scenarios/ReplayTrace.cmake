@@ -1,0 +1,20 @@
+# Runs one scenario twice with the same seed and checks that the two traces are byte-identical.
+foreach(run a b)
+  file(REMOVE_RECURSE ${WORK}/${run})
+  file(MAKE_DIRECTORY ${WORK}/${run})
+  execute_process(COMMAND ${EXE} play --data ${DATA} --save-dir ${WORK}/${run}/save --scenario ${SCENARIO}
+                          --seed 11 --trace ${WORK}/${run}/trace.jsonl
+                  RESULT_VARIABLE rc OUTPUT_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "run ${run} of ${SCENARIO} failed (exit ${rc})")
+  endif()
+endforeach()
+file(READ ${WORK}/a/trace.jsonl first)
+file(READ ${WORK}/b/trace.jsonl second)
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "the two traces of ${SCENARIO} differ")
+endif()
+string(LENGTH "${first}" size)
+if(size EQUAL 0)
+  message(FATAL_ERROR "the trace of ${SCENARIO} is empty")
+endif()
