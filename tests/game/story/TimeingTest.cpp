@@ -49,7 +49,7 @@ struct TimeingTest : ::testing::Test {
   bool failed() { return active("Failed"); }
   // Frames of exactly `dt` seconds of game time at time scale 1.
   void step(int n, double dt) { t.frames(n, dt); }
-  // Events of this kind recorded since `from`, as "event object" strings.
+  // Activity, time scale and animation events recorded since `from`.
   std::vector<std::string> events(std::size_t from) {
     std::vector<std::string> out;
     const auto& rec = t->trace().recorded();
@@ -57,6 +57,7 @@ struct TimeingTest : ::testing::Test {
       const std::string e = rec[i]["event"];
       if (e == "object shown" || e == "object hidden") out.push_back(e + " " + rec[i]["object"].get<std::string>());
       if (e == "time scale changed") out.push_back(e + " " + std::to_string(rec[i]["value"].get<float>()));
+      if (e == "animation state played") out.push_back("played " + rec[i]["state"].get<std::string>());
     }
     return out;
   }
@@ -128,7 +129,8 @@ TEST_F(TimeingTest, FrameJumpingPastBothThresholdsWarnsThenFails) {
   EXPECT_EQ(label(), "-2");  // -1.5, halves away from zero
   EXPECT_EQ(events(from), (std::vector<std::string>{
                               "object shown Canvas/Warning", "time scale changed " + std::to_string(0.4f),
-                              "object shown Failed", "object hidden Canvas/Warning", "object hidden Canvas/Time",
+                              "object shown Failed", "object hidden Canvas/Warning", "played New State",
+                              "object hidden Canvas/Time",
                               "object hidden Canvas"}));
 }
 
@@ -152,9 +154,7 @@ TEST_F(TimeingTest, CountsScaledGameTime) {
   } cases[] = {{1.3f, 76.8, 77.0}, {1.4f, 71.3, 71.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scale);
-    TimeingTest::TearDown();
-    t.get<game::Timeing>("Mission");  // same scene, fresh countdown
-    t.obj("Failed").setActive(false);
+    t.obj("Failed").setActive(false);  // undo the previous case's failure
     t.obj("Canvas").setActive(true);
     t->time().setTimeScale(c.scale);
     timer().StartMission();
@@ -194,9 +194,10 @@ TEST_F(TimeingTest, EndMissionStopsTheCountdown) {
   timer().missionTime = 12.0f;
   timer().StartMission();
   step(5, 0.5);
+  const std::size_t from = t->trace().recorded().size();
   timer().EndMission();
-  EXPECT_FALSE(active("Canvas/Time"));
-  EXPECT_FALSE(active("Canvas/Warning"));
+  EXPECT_EQ(events(from), (std::vector<std::string>{"object hidden Canvas/Warning", "played New State",
+                                                    "object hidden Canvas/Time"}));
   step(30, 0.5);
   EXPECT_FLOAT_EQ(left(), 9.5f);
   EXPECT_FALSE(failed());
@@ -204,11 +205,9 @@ TEST_F(TimeingTest, EndMissionStopsTheCountdown) {
 }
 
 TEST_F(TimeingTest, EndMissionWhileIdleOnlyHidesAndPlaysNewState) {
-  auto& anim = t.get<eng::Animator>("Canvas/Time");
   const std::size_t from = t->trace().recorded().size();
   timer().EndMission();
-  EXPECT_TRUE(events(from).empty());  // everything was hidden already
-  EXPECT_EQ(anim.currentState(), "");  // a hidden label's animator is off
+  EXPECT_TRUE(events(from).empty());  // all hidden already; a hidden label's animator plays nothing
   EXPECT_TRUE(active("Canvas"));
   EXPECT_FALSE(failed());
   EXPECT_FLOAT_EQ(t->time().timeScale(), 1.0f);

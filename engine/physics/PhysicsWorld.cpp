@@ -1,0 +1,1011 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "engine/core/Runtime.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsInternal.h"
+
+namespace eng {
+
+using namespace physics_detail;
+
+namespace {
+
+// Broadphase groups of the dynamics world: static colliders and kinematic bodies only meet dynamic
+// bodies; characters do their own sweeps against everything and only push dynamic bodies.
+constexpr int kGroupDynamic = 1;
+constexpr int kGroupStatic = 2;
+constexpr int kGroupCharacter = 64;
+
+// A contact this close counts as touching for collision reports; the pair stays touching until
+// the contact is gone altogether, so resting bodies do not report again and again.
+constexpr btScalar kTouchDistance = 0.005f;
+
+struct PairKey {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  friend auto operator<=>(const PairKey&, const PairKey&) = default;
+};
+
+PairKey keyOf(const Proxy& x, const Proxy& y) {
+  const auto p = x.handle.packed();
+  const auto q = y.handle.packed();
+  return p < q ? PairKey{p, q} : PairKey{q, p};
+}
+
+bool sameOwner(const Proxy& a, const Proxy& b) {
+  if (a.body || b.body) return a.body == b.body;
+  return a.object == b.object;
+}
+
+// The trigger rule: a trigger and any other collider, one of them carried by a body or a character.
+bool tracked(const Proxy& a, const Proxy& b) {
+  return (a.trigger || b.trigger) && (a.mobile() || b.mobile()) && !sameOwner(a, b);
+}
+
+Proxy* proxyOf(const btCollisionObject* o) { return o ? static_cast<Proxy*>(o->getUserPointer()) : nullptr; }
+Proxy* proxyOf(const btBroadphaseProxy* bp) {
+  return bp ? proxyOf(static_cast<const btCollisionObject*>(bp->m_clientObject)) : nullptr;
+}
+
+struct TriggerFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const Proxy* a = proxyOf(p0);
+    const Proxy* b = proxyOf(p1);
+    return a && b && tracked(*a, *b);
+  }
+};
+
+bool acceptsQuery(const Proxy* p, bool hitTriggers) { return p && (hitTriggers || !p->trigger); }
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  RayCallback(const btVector3& from, const btVector3& to, bool triggers)
+      : ClosestRayResultCallback(from, to), triggers(triggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return acceptsQuery(proxyOf(proxy), triggers); }
+  bool triggers;
+};
+
+// Closest hit of a swept shape, ignoring `self` (its object and descendants) and surfaces that the
+// motion leaves rather than approaches.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& from, const btVector3& to, const Proxy* self, bool triggers)
+      : ClosestConvexResultCallback(from, to), self(self), motion(to - from), triggers(triggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Proxy* p = proxyOf(proxy);
+    if (!acceptsQuery(p, triggers)) return false;
+    if (self && (p == self || p->object == self->object || p->object->isDescendantOf(*self->object))) return false;
+    return true;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(motion) >= 0) return m_closestHitFraction;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+  const Proxy* self;
+  btVector3 motion;
+  bool triggers;
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  OverlapCallback(const btCollisionObject* probe, bool triggers) : probe(probe), triggers(triggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return acceptsQuery(proxyOf(proxy), triggers); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* other = w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+    if (Proxy* p = proxyOf(other)) found.push_back(p);
+    return 0;
+  }
+  const btCollisionObject* probe;
+  bool triggers;
+  std::vector<Proxy*> found;
+};
+
+// The deepest penetration of a character's capsule into solid colliders.
+struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
+  explicit PenetrationCallback(const Proxy* self) : self(self) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Proxy* p = proxyOf(proxy);
+    return p && !p->trigger && p != self && p->object != self->object && !p->object->isDescendantOf(*self->object);
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    const btScalar d = cp.getDistance();
+    if (d >= btScalar(-1e-4)) return 0;
+    btVector3 n = cp.m_normalWorldOnB;
+    if (w0->getCollisionObject() != self->query.get()) n = -n;
+    if (-d > deepest) {
+      deepest = -d;
+      push = n * -d;
+    }
+    return 0;
+  }
+  const Proxy* self;
+  btScalar deepest = 0;
+  btVector3 push{0, 0, 0};
+};
+
+std::unique_ptr<btCollisionShape> buildShape(const ColliderShape& d, Vec3 s) {
+  switch (d.kind) {
+    case ColliderShape::Kind::Box: {
+      const Vec3 half = glm::max(glm::abs(d.size) * s * 0.5f, Vec3(0.005f));
+      auto box = std::make_unique<btBoxShape>(toBt(half));
+      box->setMargin(std::min(btScalar(0.04), btScalar(0.2f * std::min({half.x, half.y, half.z}))));
+      return box;
+    }
+    case ColliderShape::Kind::Sphere:
+      return std::make_unique<btSphereShape>(std::max(std::abs(d.radius) * std::max({s.x, s.y, s.z}), 0.001f));
+    case ColliderShape::Kind::Capsule: {
+      const float r = std::max(std::abs(d.radius) * std::max(s.x, s.z), 0.001f);
+      const float h = std::max(std::abs(d.height) * s.y, 2.0f * r);
+      return std::make_unique<btCapsuleShape>(r, h - 2.0f * r);
+    }
+  }
+  return nullptr;
+}
+
+// Velocity kept per step, 1 / (1 + drag dt), as Bullet's per-second damping coefficient.
+btScalar dampingFor(float drag, float dt) {
+  if (drag <= 0 || dt <= 0) return 0;
+  const double keep = 1.0 / (1.0 + double(drag) * double(dt));
+  return btScalar(std::clamp(1.0 - std::pow(keep, 1.0 / double(dt)), 0.0, 1.0));
+}
+
+bool nearlySame(const btTransform& a, const btTransform& b) {
+  return (a.getOrigin() - b.getOrigin()).length2() < btScalar(1e-12) &&
+         std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1) < btScalar(1e-7);
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  explicit Impl(Runtime& r) : rt(r) {
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    qconfig = std::make_unique<btDefaultCollisionConfiguration>();
+    qdispatcher = std::make_unique<btCollisionDispatcher>(qconfig.get());
+    qbroadphase = std::make_unique<btDbvtBroadphase>();
+    qbroadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    qworld = std::make_unique<btCollisionWorld>(qdispatcher.get(), qbroadphase.get(), qconfig.get());
+    qworld->setForceUpdateAllAabbs(false);
+    proxies.emplace_back();  // id 0 is "not in the world"
+  }
+
+  ~Impl() {
+    for (auto& b : bodies)
+      if (b) {
+        if (b->inWorld) world->removeRigidBody(b->body.get());
+        b->rb->body_ = nullptr;
+      }
+    for (auto& p : proxies)
+      if (p) {
+        if (p->query && p->query->getBroadphaseHandle()) qworld->removeCollisionObject(p->query.get());
+        if (p->solid && p->solid->getBroadphaseHandle()) world->removeCollisionObject(p->solid.get());
+        p->collider->proxy_ = 0;
+      }
+    proxies.clear();
+    bodies.clear();
+  }
+
+  Runtime& rt;
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  // Every collider on its own, triggers included: trigger overlaps and queries.
+  std::unique_ptr<btDefaultCollisionConfiguration> qconfig;
+  std::unique_ptr<btCollisionDispatcher> qdispatcher;
+  std::unique_ptr<btDbvtBroadphase> qbroadphase;
+  std::unique_ptr<btCollisionWorld> qworld;
+  TriggerFilter filter;
+
+  std::vector<std::unique_ptr<Proxy>> proxies;
+  std::vector<std::uint32_t> freeProxies;  // highest first, so the lowest free id is reused
+  std::size_t proxyCount = 0;
+  std::vector<std::unique_ptr<Body>> bodies;
+  std::size_t bodyCount = 0;
+  bool dirty = false;
+  float lastDt = 0.02f;
+  Vec3 gravity{0.0f, -9.81f, 0.0f};
+
+  std::vector<PairKey> overlaps;  // trigger pairs overlapping after the last step
+  std::vector<PairKey> touching;  // solid pairs touching after the last step
+
+  // ---------------------------------------------------------------------------------------------
+  // Records
+
+  Proxy* proxy(const Collider& c) const {
+    return c.proxy_ && c.proxy_ < proxies.size() ? proxies[c.proxy_].get() : nullptr;
+  }
+
+  void markDirty(Proxy& p) {
+    p.dirty = true;
+    dirty = true;
+  }
+
+  void addCollider(Collider& c) {
+    if (c.proxy_) return;
+    std::uint32_t id;
+    if (!freeProxies.empty()) {
+      id = freeProxies.back();
+      freeProxies.pop_back();
+    } else {
+      id = std::uint32_t(proxies.size());
+      proxies.emplace_back();
+    }
+    auto p = std::make_unique<Proxy>();
+    p->id = id;
+    p->collider = &c;
+    p->handle = c.handle();
+    p->object = &c.object();
+    p->isCharacter = dynamic_cast<CharacterController*>(&c) != nullptr;
+    markDirty(*p);
+    proxies[id] = std::move(p);
+    c.proxy_ = id;
+    ++proxyCount;
+  }
+
+  void removeCollider(Collider& c) {
+    Proxy* p = proxy(c);
+    if (!p) return;
+    // Ended by disabling, deactivating or destroying: no leave, no further contact.
+    const auto h = p->handle.packed();
+    std::erase_if(overlaps, [h](const PairKey& k) { return k.a == h || k.b == h; });
+    std::erase_if(touching, [h](const PairKey& k) { return k.a == h || k.b == h; });
+    unplace(*p);
+    proxies[c.proxy_].reset();
+    freeProxies.push_back(c.proxy_);
+    std::sort(freeProxies.begin(), freeProxies.end(), std::greater<>());
+    c.proxy_ = 0;
+    --proxyCount;
+  }
+
+  void addBody(Rigidbody& rb) {
+    if (rb.body_) return;
+    auto b = std::make_unique<Body>();
+    b->rb = &rb;
+    b->handle = rb.handle();
+    b->object = &rb.object();
+    b->compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b->compound.get(), btVector3(1, 1, 1));
+    b->body = std::make_unique<btRigidBody>(info);
+    b->body->setUserPointer(b.get());
+    b->body->setSleepingThresholds(0.05f, 0.05f);
+    b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    rb.body_ = b.get();
+    auto slot = std::find(bodies.begin(), bodies.end(), nullptr);
+    if (slot == bodies.end()) bodies.push_back(std::move(b));
+    else *slot = std::move(b);
+    ++bodyCount;
+    markSubtree(rb.object());
+    rb.body_->rebuild = true;
+    dirty = true;
+  }
+
+  void removeBody(Rigidbody& rb) {
+    Body* b = rb.body_;
+    if (!b) return;
+    if (b->inWorld) world->removeRigidBody(b->body.get());
+    b->inWorld = false;
+    for (Proxy* p : std::vector<Proxy*>(b->attached)) {
+      unplace(*p);
+      markDirty(*p);
+    }
+    rb.body_ = nullptr;
+    for (auto& slot : bodies)
+      if (slot.get() == b) slot.reset();
+    --bodyCount;
+  }
+
+  // Colliders below an object, whose carrying body may have changed.
+  void markSubtree(SceneObject& o) {
+    for (Component* c : o.components())
+      if (auto* col = dynamic_cast<Collider*>(c))
+        if (Proxy* p = proxy(*col)) markDirty(*p);
+    for (SceneObject* ch : o.children()) markSubtree(*ch);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Placement
+
+  btTransform worldTransformOf(const Proxy& p) const {
+    const SceneObject& o = *p.object;
+    const Quat r = o.rotation();
+    const Vec3 centre = o.position() + r * (p.collider->center * o.lossyScale());
+    return btTransform(p.isCharacter ? btQuaternion::getIdentity() : toBt(r), toBt(centre));
+  }
+
+  static btTransform bodyTransformOf(const Body& b) {
+    return btTransform(toBt(b.object->rotation()), toBt(b.object->position()));
+  }
+
+  void unplace(Proxy& p) {
+    if (p.query && p.query->getBroadphaseHandle()) qworld->removeCollisionObject(p.query.get());
+    if (p.solid && p.solid->getBroadphaseHandle()) world->removeCollisionObject(p.solid.get());
+    if (Body* b = p.body) {
+      std::erase(b->attached, &p);
+      if (p.placement == Placement::Compound) {
+        if (b->inWorld) {
+          world->removeRigidBody(b->body.get());
+          b->inWorld = false;
+        }
+        std::erase(b->children, &p);
+        b->rebuild = true;
+        dirty = true;
+      }
+    }
+    p.body = nullptr;
+    p.placement = Placement::None;
+  }
+
+  void place(Proxy& p) {
+    p.dirty = false;
+    unplace(p);
+    const ColliderShape desc = p.collider->shape();
+    const Vec3 scale = glm::abs(p.object->lossyScale());
+    if (!p.shape || !(desc == p.desc) || scale != p.scale) {
+      p.shape = buildShape(desc, scale);
+      p.desc = desc;
+      p.scale = scale;
+    }
+    Body* body = nullptr;
+    if (!p.isCharacter)
+      if (Rigidbody* rb = p.collider->attachedRigidbody()) body = rb->body_;
+    p.trigger = p.collider->isTrigger && !p.isCharacter;
+    p.body = body;
+    const btTransform t = worldTransformOf(p);
+
+    if (!p.query) {
+      p.query = std::make_unique<btCollisionObject>();
+      p.query->setUserPointer(&p);
+      p.query->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      p.query->forceActivationState(DISABLE_DEACTIVATION);
+    }
+    p.query->setCollisionShape(p.shape.get());
+    p.query->setWorldTransform(t);
+    qworld->addCollisionObject(p.query.get(), 1, -1);
+
+    if (body) {
+      auto at = std::lower_bound(body->attached.begin(), body->attached.end(), &p,
+                                 [](const Proxy* x, const Proxy* y) { return x->id < y->id; });
+      body->attached.insert(at, &p);
+      if (!p.trigger) {
+        p.placement = Placement::Compound;
+        if (body->inWorld) {
+          world->removeRigidBody(body->body.get());
+          body->inWorld = false;
+        }
+        body->rebuild = true;
+      }
+    } else if (p.isCharacter || !p.trigger) {
+      if (!p.solid) {
+        p.solid = std::make_unique<btCollisionObject>();
+        p.solid->setUserPointer(&p);
+      }
+      p.solid->setCollisionShape(p.shape.get());
+      p.solid->setWorldTransform(t);
+      if (p.isCharacter) {
+        p.solid->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+        p.solid->forceActivationState(DISABLE_DEACTIVATION);
+        world->addCollisionObject(p.solid.get(), kGroupCharacter, kGroupDynamic);
+        p.placement = Placement::Character;
+      } else {
+        p.solid->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        world->addCollisionObject(p.solid.get(), kGroupStatic, kGroupDynamic);
+        p.placement = Placement::Static;
+      }
+    }
+    p.stamp = p.object->placementStamp();
+  }
+
+  void applySettings(Body& b, float dt) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    b.kinematic = rb.isKinematic;
+    const int flags = body.getCollisionFlags();
+    if (b.kinematic) {
+      body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+      body.setMassProps(0, btVector3(0, 0, 0));
+      body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+      body.setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+      const btScalar mass = std::max(rb.mass, 1e-4f);
+      btVector3 inertia(0, 0, 0);
+      if (b.children.empty()) inertia = btVector3(1, 1, 1) * (0.1f * mass);
+      else b.compound->calculateLocalInertia(mass, inertia);
+      body.setMassProps(mass, inertia);
+      if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+    }
+    body.setDamping(dampingFor(rb.drag, dt), dampingFor(rb.angularDrag, dt));
+    const int c = rb.constraints;
+    body.setLinearFactor(btVector3(c & Rigidbody::FreezePositionX ? 0 : 1, c & Rigidbody::FreezePositionY ? 0 : 1,
+                                   c & Rigidbody::FreezePositionZ ? 0 : 1));
+    body.setAngularFactor(btVector3(c & Rigidbody::FreezeRotationX ? 0 : 1, c & Rigidbody::FreezeRotationY ? 0 : 1,
+                                    c & Rigidbody::FreezeRotationZ ? 0 : 1));
+    body.setGravity(rb.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
+    body.updateInertiaTensor();
+    b.mass = rb.mass;
+    b.useGravity = rb.useGravity;
+    b.gravity = gravity;
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    b.dampingDt = dt;
+    b.constraints = rb.constraints;
+  }
+
+  bool settingsChanged(const Body& b, float dt) const {
+    const Rigidbody& rb = *b.rb;
+    return rb.mass != b.mass || rb.useGravity != b.useGravity || gravity != b.gravity || rb.drag != b.drag ||
+           rb.angularDrag != b.angularDrag || dt != b.dampingDt || rb.constraints != b.constraints;
+  }
+
+  void rebuildBody(Body& b) {
+    if (b.inWorld) {
+      world->removeRigidBody(b.body.get());
+      b.inWorld = false;
+    }
+    b.children.clear();
+    for (Proxy* p : b.attached)
+      if (p->placement == Placement::Compound) b.children.push_back(p);
+    auto compound = std::make_unique<btCompoundShape>(b.children.size() > 8, int(b.children.size()));
+    const btTransform bodyT = bodyTransformOf(b);
+    const btTransform inv = bodyT.inverse();
+    for (Proxy* p : b.children) {
+      p->localInBody = inv * worldTransformOf(*p);
+      compound->addChildShape(p->localInBody, p->shape.get());
+    }
+    b.body->setCollisionShape(compound.get());
+    b.compound = std::move(compound);
+    b.body->setWorldTransform(bodyT);
+    b.body->setInterpolationWorldTransform(bodyT);
+    applySettings(b, lastDt);
+    int group = kGroupDynamic, mask = -1;
+    if (b.children.empty()) group = mask = 0;
+    else if (b.kinematic) group = kGroupStatic, mask = kGroupDynamic;
+    world->addRigidBody(b.body.get(), group, mask);
+    b.inWorld = true;
+    b.rebuild = false;
+    b.stamp = b.object->placementStamp();
+
+    Rigidbody& rb = *b.rb;
+    if (!b.kinematic) {
+      if (rb.pendingVelocity_ != Vec3(0.0f)) b.body->setLinearVelocity(toBt(rb.pendingVelocity_));
+      if (rb.pendingAngularVelocity_ != Vec3(0.0f)) b.body->setAngularVelocity(toBt(rb.pendingAngularVelocity_));
+      if (rb.pendingImpulse_ != Vec3(0.0f)) b.body->applyCentralImpulse(toBt(rb.pendingImpulse_));
+      if (rb.pendingForce_ != Vec3(0.0f)) b.body->applyCentralForce(toBt(rb.pendingForce_));
+    }
+    rb.pendingVelocity_ = rb.pendingAngularVelocity_ = rb.pendingImpulse_ = rb.pendingForce_ = Vec3(0.0f);
+  }
+
+  // Structural changes: new, removed and re-parented colliders, new shapes, new bodies.
+  void sync() {
+    if (!dirty) return;
+    dirty = false;
+    for (std::size_t i = 1; i < proxies.size(); ++i)
+      if (proxies[i] && proxies[i]->dirty) place(*proxies[i]);
+    for (auto& b : bodies)
+      if (b && b->rebuild) rebuildBody(*b);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The step
+
+  void step(float dt) {
+    lastDt = dt;
+    // Moves asked for through the body go through its object, like any other placement change.
+    for (auto& b : bodies) {
+      if (!b) continue;
+      Rigidbody& rb = *b->rb;
+      if (rb.hasMovePosition_) b->object->setPosition(rb.movePosition_);
+      if (rb.hasMoveRotation_) b->object->setRotation(rb.moveRotation_);
+      if (rb.hasMovePosition_ || rb.hasMoveRotation_) b->sweptMove = true;
+      rb.hasMovePosition_ = rb.hasMoveRotation_ = false;
+      if (rb.isKinematic != b->kinematic) {
+        b->rebuild = true;
+        dirty = true;
+      } else if (b->inWorld && settingsChanged(*b, dt)) {
+        applySettings(*b, dt);
+      }
+    }
+    pushPlacements();
+    sync();
+
+    for (auto& b : bodies) {
+      if (!b || !b->inWorld) continue;
+      b->prePosition = b->body->getWorldTransform().getOrigin();
+      b->preRotation = b->body->getWorldTransform().getRotation();
+      b->preVelocity = toVec(b->body->getLinearVelocity());
+    }
+    world->stepSimulation(dt, 0, dt);
+    pullBodies();
+
+    std::vector<PairKey> enters, exits;
+    collectTriggers(enters, exits);
+    std::vector<std::pair<PairKey, Vec3>> collisions;
+    collectCollisions(collisions);
+
+    for (const PairKey& k : exits) deliverTrigger(k, false);
+    for (const PairKey& k : enters) deliverTrigger(k, true);
+    for (const auto& [k, v] : collisions) deliverCollision(k, v);
+  }
+
+  void pushPlacements() {
+    for (std::size_t i = 1; i < proxies.size(); ++i) {
+      Proxy* p = proxies[i].get();
+      if (!p || p->dirty) continue;
+      if (!(p->collider->shape() == p->desc) || (p->collider->isTrigger && !p->isCharacter) != p->trigger) {
+        markDirty(*p);
+        continue;
+      }
+      const std::uint64_t stamp = p->object->placementStamp();
+      if (stamp == p->stamp) continue;
+      p->stamp = stamp;
+      if (!p->isCharacter) {
+        Rigidbody* rb = p->collider->attachedRigidbody();
+        if ((rb ? rb->body_ : nullptr) != p->body) {
+          markDirty(*p);
+          continue;
+        }
+      }
+      if (glm::abs(p->object->lossyScale()) != p->scale) {
+        markDirty(*p);
+        continue;
+      }
+      const btTransform t = worldTransformOf(*p);
+      p->query->setWorldTransform(t);
+      qworld->updateSingleAabb(p->query.get());
+      switch (p->placement) {
+        case Placement::Static:
+        case Placement::Character:
+          p->solid->setWorldTransform(t);
+          world->updateSingleAabb(p->solid.get());
+          break;
+        case Placement::Compound: {
+          Body& b = *p->body;
+          if (p->object == b.object || b.rebuild) break;
+          const btTransform local = bodyTransformOf(b).inverse() * t;
+          if (nearlySame(local, p->localInBody)) break;
+          const auto at = std::find(b.children.begin(), b.children.end(), p);
+          if (at == b.children.end()) break;
+          p->localInBody = local;
+          b.compound->updateChildTransform(int(at - b.children.begin()), local, true);
+          break;
+        }
+        case Placement::None: break;
+      }
+    }
+    for (auto& b : bodies) {
+      if (!b || !b->inWorld) continue;
+      const std::uint64_t stamp = b->object->placementStamp();
+      if (stamp == b->stamp) continue;
+      b->stamp = stamp;
+      const btTransform t = bodyTransformOf(*b);
+      b->body->setWorldTransform(t);
+      // A kinematic body moved through movePosition sweeps (and pushes); any other change teleports.
+      if (!(b->kinematic && b->sweptMove)) b->body->setInterpolationWorldTransform(t);
+      if (!b->kinematic) b->body->activate(true);
+      world->updateSingleAabb(b->body.get());
+      b->sweptMove = false;
+    }
+  }
+
+  void pullBodies() {
+    for (auto& bp : bodies) {
+      if (!bp || !bp->inWorld || bp->kinematic) continue;
+      Body& b = *bp;
+      btRigidBody& body = *b.body;
+      btTransform t = body.getWorldTransform();
+      const int c = b.rb->constraints;
+      if (c & Rigidbody::FreezePosition) {
+        btVector3 o = t.getOrigin();
+        btVector3 v = body.getLinearVelocity();
+        for (int axis = 0; axis < 3; ++axis)
+          if (c & (Rigidbody::FreezePositionX << axis)) {
+            o[axis] = b.prePosition[axis];
+            v[axis] = 0;
+          }
+        t.setOrigin(o);
+        body.setLinearVelocity(v);
+      }
+      if ((c & Rigidbody::FreezeRotation) == Rigidbody::FreezeRotation) {
+        t.setRotation(b.preRotation);
+        body.setAngularVelocity(btVector3(0, 0, 0));
+      }
+      if (t.getOrigin() == b.prePosition && t.getRotation() == b.preRotation) continue;
+      body.setWorldTransform(t);
+      b.object->setPosition(toVec(t.getOrigin()));
+      b.object->setRotation(toQuat(t.getRotation()));
+      b.stamp = b.object->placementStamp();
+      for (Proxy* p : b.attached) {
+        p->query->setWorldTransform(worldTransformOf(*p));
+        qworld->updateSingleAabb(p->query.get());
+        p->stamp = p->object->placementStamp();
+      }
+    }
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Reports
+
+  void collectTriggers(std::vector<PairKey>& enters, std::vector<PairKey>& exits) {
+    qbroadphase->calculateOverlappingPairs(qdispatcher.get());
+    // Fresh contacts each step: a pair overlaps only if its shapes overlap now.
+    for (int i = 0; i < qdispatcher->getNumManifolds(); ++i) qdispatcher->getManifoldByIndexInternal(i)->clearManifold();
+    qdispatcher->dispatchAllCollisionPairs(qbroadphase->getOverlappingPairCache(), qworld->getDispatchInfo(),
+                                           qdispatcher.get());
+    std::vector<PairKey> now;
+    for (int i = 0; i < qdispatcher->getNumManifolds(); ++i) {
+      const btPersistentManifold* m = qdispatcher->getManifoldByIndexInternal(i);
+      const Proxy* a = proxyOf(m->getBody0());
+      const Proxy* b = proxyOf(m->getBody1());
+      if (!a || !b || !tracked(*a, *b)) continue;
+      for (int j = 0; j < m->getNumContacts(); ++j)
+        if (m->getContactPoint(j).getDistance() < 0) {
+          now.push_back(keyOf(*a, *b));
+          break;
+        }
+    }
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    std::set_difference(now.begin(), now.end(), overlaps.begin(), overlaps.end(), std::back_inserter(enters));
+    std::set_difference(overlaps.begin(), overlaps.end(), now.begin(), now.end(), std::back_inserter(exits));
+    overlaps = std::move(now);
+  }
+
+  Proxy* proxyInDynamics(const btCollisionObject* o, int childIndex) const {
+    if (o->getInternalType() != btCollisionObject::CO_RIGID_BODY) return proxyOf(o);
+    const Body* b = static_cast<const Body*>(o->getUserPointer());
+    if (!b) return nullptr;
+    if (childIndex >= 0 && std::size_t(childIndex) < b->children.size()) return b->children[std::size_t(childIndex)];
+    return b->children.size() == 1 ? b->children[0] : nullptr;
+  }
+
+  static Vec3 velocityOf(const Proxy& p) { return p.body ? p.body->preVelocity : Vec3(0.0f); }
+
+  void collectCollisions(std::vector<std::pair<PairKey, Vec3>>& enters) {
+    std::vector<PairKey> now, near;
+    std::vector<std::pair<PairKey, Vec3>> fresh;
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+      const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+      for (int j = 0; j < m->getNumContacts(); ++j) {
+        const btManifoldPoint& pt = m->getContactPoint(j);
+        const Proxy* a = proxyInDynamics(m->getBody0(), pt.m_index0);
+        const Proxy* b = proxyInDynamics(m->getBody1(), pt.m_index1);
+        if (!a || !b || a == b) continue;
+        const PairKey k = keyOf(*a, *b);
+        near.push_back(k);
+        if (pt.getDistance() <= kTouchDistance) {
+          now.push_back(k);
+          // The velocity of the lower handle's side relative to the other, before the step.
+          const bool aFirst = a->handle.packed() == k.a;
+          const Vec3 v = aFirst ? velocityOf(*a) - velocityOf(*b) : velocityOf(*b) - velocityOf(*a);
+          fresh.emplace_back(k, v);
+        }
+      }
+    }
+    std::sort(near.begin(), near.end());
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    std::stable_sort(fresh.begin(), fresh.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [k, v] : fresh) {
+      if (std::binary_search(touching.begin(), touching.end(), k)) continue;
+      if (!enters.empty() && enters.back().first == k) continue;
+      enters.emplace_back(k, v);
+    }
+    // Still touching: touching now, or touching before and still in contact.
+    std::vector<PairKey> kept;
+    for (const PairKey& k : touching)
+      if (std::binary_search(near.begin(), near.end(), k)) kept.push_back(k);
+    std::vector<PairKey> merged;
+    std::set_union(now.begin(), now.end(), kept.begin(), kept.end(), std::back_inserter(merged));
+    touching = std::move(merged);
+  }
+
+  Collider* liveCollider(std::uint64_t packed) const {
+    auto* c = dynamic_cast<Collider*>(rt.component(Handle::unpack(packed)));
+    return c && proxy(*c) ? c : nullptr;
+  }
+
+  // The collider's object, and the object of the body carrying it when that is another one.
+  std::vector<SceneObject*> recipients(const Collider& c) const {
+    std::vector<SceneObject*> out{&c.object()};
+    if (const Proxy* p = proxy(c); p && p->body && p->body->object != &c.object()) out.push_back(p->body->object);
+    return out;
+  }
+
+  template <class F>
+  void deliver(const std::vector<SceneObject*>& objects, bool disabledToo, const char* name, F&& call) {
+    for (SceneObject* o : objects) {
+      if (!o->activeInHierarchy()) continue;
+      std::vector<Handle> handles;
+      for (Component* c : o->components()) handles.push_back(c->handle());
+      for (Handle h : handles) {
+        Component* c = rt.component(h);
+        if (!c || &c->object() != o || !o->activeInHierarchy()) continue;
+        if (!disabledToo && !c->enabled()) continue;
+        rt.guard(c, name, [&] { call(*c); });
+      }
+    }
+  }
+
+  void deliverTrigger(const PairKey& k, bool enter) {
+    Collider* a = liveCollider(k.a);
+    Collider* b = liveCollider(k.b);
+    if (!a || !b) return;  // disabled or gone since the step: no report
+    const Collider* trigger = a->isTrigger ? a : b;
+    const Collider* other = trigger == a ? b : a;
+    const char* name = enter ? "trigger enter" : "trigger exit";
+    rt.trace().emit(name, {{"object", trigger->object().path()}, {"other", other->object().path()}});
+    const auto ra = recipients(*a);
+    const auto rb = recipients(*b);
+    deliver(ra, true, name, [&](Component& c) {
+      enter ? LifecycleAccess::triggerEnter(c, *b) : LifecycleAccess::triggerExit(c, *b);
+    });
+    deliver(rb, true, name, [&](Component& c) {
+      enter ? LifecycleAccess::triggerEnter(c, *a) : LifecycleAccess::triggerExit(c, *a);
+    });
+  }
+
+  void deliverCollision(const PairKey& k, Vec3 relative) {
+    Collider* a = liveCollider(k.a);
+    Collider* b = liveCollider(k.b);
+    if (!a || !b) return;
+    rt.trace().emit("collision", {{"object", a->object().path()}, {"other", b->object().path()}});
+    const auto ra = recipients(*a);
+    const auto rb = recipients(*b);
+    const Collision forA{&b->object(), b, relative};
+    const Collision forB{&a->object(), a, -relative};
+    deliver(ra, false, "collision enter", [&](Component& c) { LifecycleAccess::collisionEnter(c, forA); });
+    deliver(rb, false, "collision enter", [&](Component& c) { LifecycleAccess::collisionEnter(c, forB); });
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Character moves
+
+  struct SweepResult {
+    bool hit = false;
+    btScalar fraction = 1;
+    btVector3 normal{0, 1, 0};
+  };
+
+  SweepResult sweep(const Proxy& self, const btVector3& from, const btVector3& to) {
+    SweepResult r;
+    if ((to - from).length2() < btScalar(1e-12)) return r;
+    SweepCallback cb(from, to, &self, false);
+    const auto* shape = static_cast<const btConvexShape*>(self.shape.get());
+    qworld->convexSweepTest(shape, btTransform(btQuaternion::getIdentity(), from),
+                            btTransform(btQuaternion::getIdentity(), to), cb);
+    if (!cb.hasHit()) return r;
+    r.hit = true;
+    r.fraction = cb.m_closestHitFraction;
+    r.normal = cb.m_hitNormalWorld.length2() > 0 ? cb.m_hitNormalWorld.normalized() : btVector3(0, 1, 0);
+    return r;
+  }
+
+  // Pushes the capsule out of whatever it was left inside (something moved into it, or a script
+  // placed it there).
+  btVector3 depenetrate(Proxy& self, btVector3 pos) {
+    for (int i = 0; i < 4; ++i) {
+      self.query->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
+      PenetrationCallback cb(&self);
+      qworld->contactTest(self.query.get(), cb);
+      if (cb.deepest <= 0) break;
+      pos += cb.push;
+    }
+    return pos;
+  }
+
+  int moveCharacter(CharacterController& cc, Vec3 displacement, bool& grounded, Vec3& moved) {
+    sync();
+    Proxy* p = proxy(cc);
+    grounded = false;
+    moved = Vec3(0.0f);
+    if (!p || !p->query) return CharacterController::None;
+    if (!(glm::all(glm::equal(displacement, displacement)))) return CharacterController::None;  // NaN
+
+    SceneObject& o = cc.object();
+    const Vec3 startObject = o.position();
+    const btTransform t0 = worldTransformOf(*p);
+    const btVector3 offset = t0.getOrigin() - toBt(startObject);
+    const auto* capsule = static_cast<const btCapsuleShape*>(p->shape.get());
+    const btScalar radius = capsule->getRadius();
+    const btScalar skin = std::clamp(btScalar(cc.skinWidth), btScalar(0.001), btScalar(0.5) * radius);
+    const btScalar cosLimit = std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f)));
+    const btScalar stepOffset =
+        std::clamp(btScalar(cc.stepOffset), btScalar(0), 2 * (capsule->getHalfHeight() + radius));
+    const btVector3 up(0, 1, 0);
+    int flags = CharacterController::None;
+
+    btVector3 pos = depenetrate(*p, t0.getOrigin());
+    const btVector3 horizontal(displacement.x, 0, displacement.z);
+    const btScalar vertical = displacement.y;
+
+    // Up: the upward part of the move, plus the step height when walking on the ground.
+    const btScalar stepUp = cc.isGrounded() && horizontal.length2() > btScalar(1e-10) ? stepOffset : btScalar(0);
+    const btScalar rise = std::max(vertical, btScalar(0)) + stepUp;
+    btScalar risen = rise;
+    if (rise > 0) {
+      const SweepResult r = sweep(*p, pos, pos + up * rise);
+      if (r.hit) {
+        risen = std::max(btScalar(0), r.fraction * rise - skin);
+        if (vertical > 0 && risen < vertical) flags |= CharacterController::Above;
+      }
+      pos += up * risen;
+    }
+    const btScalar stepped = std::max(btScalar(0), risen - std::max(vertical, btScalar(0)));
+
+    // Across: slide along what is in the way.
+    btVector3 remaining = horizontal;
+    for (int i = 0; i < 4 && remaining.length2() > btScalar(1e-10); ++i) {
+      const SweepResult r = sweep(*p, pos, pos + remaining);
+      if (!r.hit) {
+        pos += remaining;
+        break;
+      }
+      const btScalar length = remaining.length();
+      const btVector3 dir = remaining / length;
+      const btScalar go = std::max(btScalar(0), r.fraction * length - skin);
+      pos += dir * go;
+      remaining = dir * (length - go);
+      const btVector3 n = r.normal;
+      if (n.y() < -cosLimit) flags |= CharacterController::Above;
+      else if (n.y() <= cosLimit) flags |= CharacterController::Sides;
+      remaining -= n * remaining.dot(n);
+      // Walls and steep slopes are not climbed by sliding along them.
+      if (n.y() <= cosLimit) remaining.setY(std::min(remaining.y(), btScalar(0)));
+    }
+
+    // Down: undo the step, fall by the downward part, and look for ground just below.
+    const btScalar drop = stepped + std::max(-vertical, btScalar(0));
+    const btScalar probe = vertical <= 0 ? skin + btScalar(0.01) : btScalar(0);
+    if (drop + probe > 0) {
+      const btScalar reach = drop + probe;
+      const SweepResult r = sweep(*p, pos, pos - up * reach);
+      if (!r.hit) {
+        pos -= up * drop;
+      } else {
+        const btScalar go = std::clamp(r.fraction * reach - skin, btScalar(0), drop);
+        pos -= up * go;
+        if (r.normal.y() > cosLimit) {
+          flags |= CharacterController::Below;
+        } else {
+          // Too steep to stand on: slide down along it.
+          flags |= CharacterController::Sides;
+          btVector3 slide = -up * (drop - go);
+          slide -= r.normal * slide.dot(r.normal);
+          const btScalar length = slide.length();
+          if (length > btScalar(1e-6)) {
+            const SweepResult s = sweep(*p, pos, pos + slide);
+            const btScalar along = s.hit ? std::max(btScalar(0), s.fraction * length - skin) : length;
+            pos += slide / length * along;
+          }
+        }
+      }
+    }
+
+    const Vec3 endObject = toVec(pos - offset);
+    o.setPosition(endObject);
+    const btTransform t = worldTransformOf(*p);
+    p->query->setWorldTransform(t);
+    qworld->updateSingleAabb(p->query.get());
+    if (p->solid && p->solid->getBroadphaseHandle()) {
+      p->solid->setWorldTransform(t);
+      world->updateSingleAabb(p->solid.get());
+    }
+    p->stamp = o.placementStamp();
+
+    const float dt = rt.time().deltaTime();
+    moved = dt > 0 ? (endObject - startObject) / dt : Vec3(0.0f);
+    grounded = (flags & CharacterController::Below) != 0;
+    return flags;
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Queries
+
+  template <class Result>
+  static void fillHit(RaycastHit& hit, const Proxy& p, const Result& cb, float dist, const btVector3& point,
+                      const btVector3& normal) {
+    hit.collider = p.collider;
+    hit.point = toVec(point);
+    hit.normal = toVec(normal.length2() > 0 ? normal.normalized() : normal);
+    hit.distance = float(cb.m_closestHitFraction) * dist;
+  }
+
+  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers) {
+    sync();
+    const float len = glm::length(direction);
+    if (!(len > 1e-9f) || !(maxDistance > 0)) return false;
+    const float dist = std::min(maxDistance, 1e6f);
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + direction / len * dist);
+    RayCallback cb(from, to, hitTriggers);
+    qworld->rayTest(from, to, cb);
+    const Proxy* p = cb.hasHit() ? proxyOf(cb.m_collisionObject) : nullptr;
+    if (!p) return false;
+    fillHit(hit, *p, cb, dist, cb.m_hitPointWorld, cb.m_hitNormalWorld);
+    return true;
+  }
+
+  bool sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers) {
+    sync();
+    const float len = glm::length(direction);
+    if (!(len > 1e-9f) || !(maxDistance > 0) || !(radius > 0)) return false;
+    const float dist = std::min(maxDistance, 1e6f);
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + direction / len * dist);
+    btSphereShape sphere(radius);
+    SweepCallback cb(from, to, nullptr, hitTriggers);
+    qworld->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                            btTransform(btQuaternion::getIdentity(), to), cb);
+    const Proxy* p = cb.hasHit() ? proxyOf(cb.m_hitCollisionObject) : nullptr;
+    if (!p) return false;
+    fillHit(hit, *p, cb, dist, cb.m_hitPointWorld, cb.m_hitNormalWorld);
+    return true;
+  }
+
+  std::vector<Collider*> overlapSphere(Vec3 centre, float radius, bool hitTriggers) {
+    sync();
+    std::vector<Collider*> out;
+    if (!(radius > 0)) return out;
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(centre)));
+    OverlapCallback cb(&probe, hitTriggers);
+    qworld->contactTest(&probe, cb);
+    std::sort(cb.found.begin(), cb.found.end(),
+              [](const Proxy* x, const Proxy* y) { return x->handle.packed() < y->handle.packed(); });
+    cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
+    for (Proxy* p : cb.found) out.push_back(p->collider);
+    return out;
+  }
+};
+
+// -----------------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::of(Runtime& runtime) { return runtime.subsystem<PhysicsWorld>(); }
+
+void PhysicsWorld::fixedStep(float dt) {
+  impl_->gravity = gravity;
+  impl_->step(dt);
+}
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers) {
+  return impl_->raycast(origin, direction, maxDistance, hit, hitTriggers);
+}
+
+bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& hit,
+                              bool hitTriggers) {
+  return impl_->sphereCast(origin, radius, direction, maxDistance, hit, hitTriggers);
+}
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 centre, float radius, bool hitTriggers) {
+  return impl_->overlapSphere(centre, radius, hitTriggers);
+}
+
+std::size_t PhysicsWorld::colliderCount() const { return impl_->proxyCount; }
+std::size_t PhysicsWorld::bodyCount() const { return impl_->bodyCount; }
+
+void PhysicsWorld::addCollider(Collider& c) { impl_->addCollider(c); }
+void PhysicsWorld::removeCollider(Collider& c) { impl_->removeCollider(c); }
+void PhysicsWorld::addBody(Rigidbody& rb) { impl_->addBody(rb); }
+void PhysicsWorld::removeBody(Rigidbody& rb) { impl_->removeBody(rb); }
+
+int PhysicsWorld::moveCharacter(CharacterController& cc, Vec3 displacement, bool& grounded, Vec3& moved) {
+  impl_->gravity = gravity;
+  return impl_->moveCharacter(cc, displacement, grounded, moved);
+}
+
+}  // namespace eng
