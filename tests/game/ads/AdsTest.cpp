@@ -60,6 +60,8 @@ json cityScene() {
             rewardButton()}}};
 }
 
+json field(const eng::Component& c, const char* name) { return c.classInfo().findField(name)->write(c); }
+
 struct AdsGame {
   ClassState state;
   testsupport::TestRuntime t;
@@ -167,7 +169,7 @@ TEST(Ads, EventSequencesLeaveTimeAudioAndBalanceRight) {
     for (const auto& a : c.actions) g.act(a);
 
     EXPECT_FLOAT_EQ(g.t->time().timeScale(), c.timeScale);
-    EXPECT_FALSE(g.ads().get<bool>("isPaused"));
+    EXPECT_EQ(field(g.ads(), "isPaused"), false);
     EXPECT_EQ(g.ads().rememberedSources(), 0u);
     if (c.musicPlaying) EXPECT_EQ(g.music().isPlaying(), *c.musicPlaying);
     else EXPECT_EQ(g.t->findPath("Music"), nullptr);
@@ -180,3 +182,253 @@ TEST(Ads, EventSequencesLeaveTimeAudioAndBalanceRight) {
     g.expectNoErrors();
   }
 }
+
+TEST(Ads, FreezeBeginsWithTheShownEventAndResumesWhereItStopped) {
+  AdsGame g;
+  g.startCity();
+  g.t.run(0.5);
+  const double musicAt = g.music().time();
+
+  SaveSystem::instance->ShowInterstitialADS();
+  // The request alone changes nothing: the shown event comes through the queue.
+  EXPECT_FLOAT_EQ(g.t->time().timeScale(), 1.3f);
+  EXPECT_TRUE(g.music().isPlaying());
+
+  g.t.frames(1);
+  EXPECT_EQ(g.net().onScreen(), eng::AdOnScreen::Interstitial);
+  EXPECT_FLOAT_EQ(g.t->time().timeScale(), 0.0f);
+  EXPECT_EQ(field(g.ads(), "isPaused"), true);
+  EXPECT_FLOAT_EQ(field(g.ads(), "originalTimeScale").get<float>(), 1.3f);
+  EXPECT_EQ(g.ads().rememberedSources(), 3u);
+  EXPECT_TRUE(g.music().isPaused());
+  EXPECT_TRUE(g.radio().isPaused());
+  EXPECT_FALSE(g.horn().isPlaying());
+  const double frozenAt = g.music().time();
+  EXPECT_GE(frozenAt, musicAt);
+
+  g.t.run(2.0);
+  EXPECT_DOUBLE_EQ(g.music().time(), frozenAt);
+  g.act("close");
+  EXPECT_TRUE(g.music().isPlaying());
+  EXPECT_DOUBLE_EQ(g.music().time(), frozenAt);
+  g.t.frames(1);
+  EXPECT_GT(g.music().time(), frozenAt);
+}
+
+TEST(Ads, InitialisationSubscribesCachesInOrderAndShowsTheTopBanner) {
+  AdsGame g;
+  g.t.load(cityScene(), "City");
+  auto& ads = g.ads();
+  EXPECT_FALSE(ads.CheckInit());
+  EXPECT_EQ(ads.subscribedEvents(), std::vector<const char*>{"sdk initialized"});
+  EXPECT_EQ(g.net().onSdkInitialized().subscribers(), 1u);
+  EXPECT_EQ(g.net().onInterstitialShown().subscribers(), 0u);
+
+  g.t.run(1.0);
+  EXPECT_TRUE(ads.CheckInit());
+  const std::vector<std::string> expected = {
+      "sdk initialized",           "interstitial loaded",       "interstitial failed to load",
+      "interstitial shown",        "interstitial show failed",  "interstitial closed",
+      "interstitial clicked",      "interstitial expired",      "rewarded video loaded",
+      "rewarded video failed to load", "rewarded video shown",  "rewarded video show failed",
+      "rewarded video closed",     "rewarded video finished",   "rewarded video clicked",
+      "rewarded video expired",    "banner loaded",             "banner failed to load",
+      "banner shown",              "banner show failed",        "banner clicked",
+      "banner expired"};
+  EXPECT_EQ(std::vector<std::string>(ads.subscribedEvents().begin(), ads.subscribedEvents().end()), expected);
+  auto& n = g.net();
+  for (std::size_t count : {n.onInterstitialLoaded().subscribers(), n.onInterstitialExpired().subscribers(),
+                            n.onRewardedVideoFinished().subscribers(), n.onRewardedVideoClosed().subscribers(),
+                            n.onBannerExpired().subscribers()})
+    EXPECT_EQ(count, 1u);
+
+  // What the controller asked of the network, in order.
+  std::vector<json> requests;
+  for (const auto& e : g.t->trace().recorded())
+    if (e.value("event", "") == "ad requested") {
+      json r = json::parse(e.dump());
+      r.erase("event");
+      r.erase("frame");
+      r.erase("time");
+      requests.push_back(r);
+    }
+  const std::vector<json> wanted = {{{"op", "initialize"}, {"types", 15}}, {{"op", "cache"}, {"type", 1}},
+                                    {{"op", "cache"}, {"type", 4}},        {{"op", "cache"}, {"type", 2}},
+                                    {{"op", "show"}, {"style", 4}}};
+  EXPECT_EQ(requests, wanted);
+  EXPECT_TRUE(n.bannerShown());
+  EXPECT_TRUE(ads.CheckReadyToShowRewardedAds());
+  EXPECT_EQ(g.logTexts(),
+            (std::vector<std::string>{"Interstitial loaded", "[AdsMediator] [Callback] OnRewardedVideoLoaded(bool isPrecache:False)",
+                                      "Banner loaded", "Banner shown"}));
+}
+
+TEST(Ads, EveryHandlerLogsItsLine) {
+  AdsGame g;
+  g.startCity();
+  auto& n = g.net();
+  const eng::AdSender sender{&n};
+  auto direct = [](auto&& call) { call(); };
+  const eng::AdEventArgs none;
+  n.onInterstitialLoaded().deliver(direct, sender, eng::InterstitialLoadedArgs{true});
+  n.onInterstitialFailedToLoad().deliver(direct, sender, none);
+  n.onInterstitialShown().deliver(direct, sender, none);
+  n.onInterstitialShowFailed().deliver(direct, sender, none);
+  n.onInterstitialClosed().deliver(direct, sender, none);
+  n.onInterstitialClicked().deliver(direct, sender, none);
+  n.onInterstitialExpired().deliver(direct, sender, none);
+  n.onRewardedVideoLoaded().deliver(direct, sender, eng::RewardedVideoLoadedArgs{true});
+  n.onRewardedVideoLoaded().deliver(direct, sender, eng::RewardedVideoLoadedArgs{false});
+  n.onRewardedVideoFailedToLoad().deliver(direct, sender, none);
+  n.onRewardedVideoShown().deliver(direct, sender, none);
+  n.onRewardedVideoShowFailed().deliver(direct, sender, none);
+  n.onRewardedVideoClosed().deliver(direct, sender, eng::RewardedVideoClosedArgs{false});
+  n.onRewardedVideoClosed().deliver(direct, sender, eng::RewardedVideoClosedArgs{true});
+  for (double amount : {5.0, 0.1, 2.5, 1e21, -3.0})
+    n.onRewardedVideoFinished().deliver(direct, sender, eng::RewardedVideoFinishedArgs{amount, "Gold Coins"});
+  n.onRewardedVideoClicked().deliver(direct, sender, none);
+  n.onRewardedVideoExpired().deliver(direct, sender, none);
+  n.onBannerLoaded().deliver(direct, sender, none);
+  n.onBannerFailedToLoad().deliver(direct, sender, none);
+  n.onBannerShown().deliver(direct, sender, none);
+  n.onBannerShowFailed().deliver(direct, sender, none);
+  n.onBannerClicked().deliver(direct, sender, none);
+  n.onBannerExpired().deliver(direct, sender, none);
+
+  const std::string tag = "[AdsMediator] ";
+  const std::vector<std::string> expected = {
+      "Interstitial loaded",
+      "Interstitial failed to load",
+      "Interstitial shown",
+      "Interstitial show failed",
+      "Interstitial closed",
+      "Interstitial clicked",
+      "Interstitial expired",
+      tag + "[Callback] OnRewardedVideoLoaded(bool isPrecache:True)",
+      tag + "[Callback] OnRewardedVideoLoaded(bool isPrecache:False)",
+      tag + "[Callback] OnRewardedVideoFailedToLoad()",
+      tag + "[Callback] OnRewardedVideoShown()",
+      tag + "[Callback] OnRewardedVideoShowFailed()",
+      tag + "[Callback] OnRewardedVideoClosed(bool finished:False)",
+      tag + "[Callback] OnRewardedVideoClosed(bool finished:True)",
+      tag + "[Callback] OnRewardedVideoFinished(double amount:5, string name:Gold Coins)",
+      tag + "[Callback] OnRewardedVideoFinished(double amount:0.1, string name:Gold Coins)",
+      tag + "[Callback] OnRewardedVideoFinished(double amount:2.5, string name:Gold Coins)",
+      tag + "[Callback] OnRewardedVideoFinished(double amount:1e+21, string name:Gold Coins)",
+      tag + "[Callback] OnRewardedVideoFinished(double amount:-3, string name:Gold Coins)",
+      tag + "[Callback] OnRewardedVideoClicked()",
+      tag + "[Callback] OnRewardedVideoExpired()",
+      "Banner loaded",
+      "Banner failed to load",
+      "Banner shown",
+      "Banner show failed",
+      "Banner clicked",
+      "Banner expired",
+  };
+  EXPECT_EQ(g.logTexts(), expected);
+  // Each finished event paid once, whatever amount it reported.
+  EXPECT_EQ(Point::money, 1000 + 5 * 5000);
+  EXPECT_FLOAT_EQ(g.t->time().timeScale(), 1.3f);
+}
+
+TEST(Ads, TheApplicationKeyComesFromTheSettingsAndStaysOutOfLogAndTrace) {
+  AdsGame g;
+  g.startCity();
+  g.act("press_rewarded");
+  g.act("watch");
+  EXPECT_TRUE(g.net().initialized());  // a key the network rejects would fail initialisation
+  for (const auto& l : g.t->log().lines()) EXPECT_EQ(l.text.find(kAppKey), std::string::npos) << l.text;
+  for (const auto& e : g.t->trace().recorded()) EXPECT_EQ(e.dump().find(kAppKey), std::string::npos);
+}
+
+TEST(Ads, ControllerAndFacadeOutliveSceneChangesAndCopiesRemoveThemselves) {
+  AdsGame g;
+  g.start();
+  AdsMediator* first = AdsMediator::Instance.get();
+  SaveSystem* facade = SaveSystem::instance.get();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(facade, nullptr);
+
+  // The next scene brings its own copies, each on its own object.
+  g.t.load({{"objects",
+             {object("Ads2", {{{"type", "AdsMediator"}}}), object("Facade2", {{{"type", "SaveSystem"}}}),
+              object("Wallet", {{{"type", "Point"}}})}}},
+           "Menu");
+  g.t.frames(2);
+  EXPECT_EQ(g.t->findPath("Ads2"), nullptr);
+  EXPECT_EQ(g.t->findPath("Facade2"), nullptr);
+  EXPECT_EQ(AdsMediator::Instance.get(), first);
+  EXPECT_EQ(SaveSystem::instance.get(), facade);
+  ASSERT_NE(g.t->findPath("Ads"), nullptr);
+  EXPECT_TRUE(g.t->findPath("Ads")->scene()->isKeptScene());
+
+  std::size_t initialises = 0;
+  for (const auto& e : g.t->trace().recorded())
+    if (e.value("event", "") == "ad requested" && e.value("op", "") == "initialize") ++initialises;
+  EXPECT_EQ(initialises, 1u);
+  EXPECT_EQ(g.net().onRewardedVideoFinished().subscribers(), 1u);
+
+  // The first pair keeps serving.
+  SaveSystem::instance->ShowRewardedADS();
+  g.t.frames(1);
+  EXPECT_EQ(g.net().onScreen(), eng::AdOnScreen::RewardedVideo);
+  g.act("watch");
+  EXPECT_EQ(Point::money, 6000);
+  EXPECT_FLOAT_EQ(g.t->time().timeScale(), 1.0f);
+}
+
+TEST(Ads, RequestsWithoutFacadeOrControllerAreDropped) {
+  {
+    // No facade: the button does nothing, and a finished video pays nothing.
+    AdsGame g;
+    g.start({{"objects", {object("Ads", {{{"type", "AdsMediator"}}}), object("Wallet", {{{"type", "Point"}}}),
+                          rewardButton()}}});
+    g.act("press_rewarded");
+    EXPECT_EQ(g.net().onScreen(), eng::AdOnScreen::None);
+    g.ads().ShowRewardedAds();
+    g.t.frames(1);
+    g.act("watch");
+    EXPECT_EQ(Point::money, 1000);
+    EXPECT_EQ(g.saved(), std::nullopt);
+    EXPECT_FLOAT_EQ(g.t->time().timeScale(), 1.0f);
+    g.expectNoErrors();
+  }
+  {
+    // No controller: every facade request is dropped and the caller goes on.
+    AdsGame g;
+    g.start({{"objects", {object("Ads", {{{"type", "SaveSystem"}}}), rewardButton()}}});
+    auto& facade = *SaveSystem::instance;
+    facade.ShowInterstitialADS();
+    facade.ShowRewardedADS();
+    facade.BannerDestroyADS();
+    facade.InterstitialDestroyADS();
+    EXPECT_TRUE(g.t.get<eng::Button>("Canvas/Reward").press());
+    g.t.get<game::MyAdsCall>("Canvas/Reward").Interestital();
+    g.t.get<game::MyAdsCall>("Canvas/Reward").AltAdInterestital();
+    g.t.frames(1);
+    EXPECT_FALSE(g.net().initialized());
+    g.expectNoErrors();
+  }
+}
+
+TEST(Ads, FacadeOperations) {
+  AdsGame g;
+  g.startCity();
+  auto& call = g.t.get<game::MyAdsCall>("Canvas/Reward");
+  call.Interestital();
+  g.t.frames(1);
+  EXPECT_EQ(g.net().onScreen(), eng::AdOnScreen::Interstitial);
+  g.act("close");
+  g.act("reload");
+  call.AltAdInterestital();
+  g.t.frames(1);
+  EXPECT_EQ(g.net().onScreen(), eng::AdOnScreen::Interstitial);
+  g.act("close");
+
+  SaveSystem::instance->InterstitialDestroyADS();
+  EXPECT_TRUE(g.net().bannerShown());
+  SaveSystem::instance->BannerDestroyADS();
+  EXPECT_FALSE(g.net().bannerShown());
+}
+
+}  // namespace

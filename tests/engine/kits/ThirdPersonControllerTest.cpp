@@ -1,0 +1,149 @@
+#include "engine/kits/ThirdPersonController.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/input/Input.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "tests/support/TestRuntime.h"
+
+namespace eng {
+namespace {
+
+using json = nlohmann::json;
+
+testsupport::TestOptions engineOnly() {
+  testsupport::TestOptions o;
+  o.withGame = false;
+  return o;
+}
+
+// Stands in for the game's footsteps: records every call of the hook.
+class CountingSteps : public ThirdPersonController {
+ public:
+  std::vector<float> lengths;
+  bool startedBase = false;
+
+ protected:
+  void onStart() override {
+    ThirdPersonController::onStart();
+    startedBase = true;
+  }
+  void ProgressStepCycle(float speed) override { lengths.push_back(speed); }
+};
+
+json character(Vec3 at, const char* controller = "CountingSteps") {
+  return {{"name", "Walker"},
+          {"position", {at.x, at.y, at.z}},
+          {"components",
+           {{{"type", "Rigidbody"}, {"constraints", 112}},
+            {{"type", "CapsuleCollider"}, {"center", {0, 1, 0}}, {"height", 2}, {"radius", 0.4}},
+            {{"type", controller}},
+            {{"type", "ThirdPersonUserControl"}}}}};
+}
+
+json ground(Vec3 at, Vec3 size) {
+  return {{"name", "Ground"},
+          {"position", {at.x, at.y, at.z}},
+          {"components", {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}}}}};
+}
+
+struct TpcFixture : ::testing::Test {
+  testsupport::TestRuntime t{engineOnly()};
+  ScriptedInput& input = Input::of(t.rt())->scripted();
+
+  void SetUp() override { t->registry().add<CountingSteps, ThirdPersonController>("CountingSteps"); }
+};
+
+TEST_F(TpcFixture, StepHookRunsWithTheMoveLengthOnlyWhileNotCrouching) {
+  t.load({{"objects", {ground({0, -0.5f, 0}, {40, 1, 40}), character({0, 0, 0})}}});
+  auto& c = t.get<CountingSteps>("Walker");
+  t.frames(10);  // settle
+  ASSERT_TRUE(c.startedBase);
+  ASSERT_TRUE(c.isGrounded());
+
+  // Walking forward at full and half input: one call per fixed step (50 per second), that step's length.
+  c.lengths.clear();
+  input.holdAxis("Vertical", 1.0f);
+  t.run(1.0);
+  EXPECT_EQ(c.lengths, std::vector<float>(50, 1.0f));
+  EXPECT_GT(t.obj("Walker").position().z, 2.0f);
+  c.lengths.clear();
+  input.holdAxis("Vertical", 0.5f);
+  t.run(0.2);
+  EXPECT_EQ(c.lengths, std::vector<float>(10, 0.5f));
+
+  // Crouched: the hook is not called at all, and the capsule is lower.
+  c.lengths.clear();
+  input.holdKey(Key::C);
+  t.run(0.5);
+  EXPECT_TRUE(c.crouching());
+  EXPECT_FLOAT_EQ(t.get<CapsuleCollider>("Walker").height, 1.0f);
+  EXPECT_TRUE(c.lengths.empty());
+
+  // Standing up again restores the capsule and the calls.
+  input.holdKey(Key::C, false);
+  t.run(0.2);
+  EXPECT_FALSE(c.crouching());
+  EXPECT_FLOAT_EQ(t.get<CapsuleCollider>("Walker").height, 2.0f);
+  EXPECT_EQ(c.lengths.size(), 10u);
+
+  // At rest the controller still reports every update, with a zero length.
+  c.lengths.clear();
+  input.releaseAll();
+  t.run(0.2);
+  EXPECT_EQ(c.lengths, std::vector<float>(10, 0.0f));
+}
+
+TEST_F(TpcFixture, GroundCheckInTheAirAndOnABox) {
+  t.load({{"objects", {ground({0, 0.5f, 0}, {2, 1, 2}), character({10, 5, 0})}}});
+  auto& c = t.get<CountingSteps>("Walker");
+  t.frames(2);
+  EXPECT_FALSE(c.isGrounded());  // nothing below
+
+  // Put it on top of the box.
+  t.obj("Walker").setPosition({0, 1.0f, 0});
+  t.get<Rigidbody>("Walker").setVelocity(Vec3(0.0f));
+  t.frames(10);
+  EXPECT_TRUE(c.isGrounded());
+  EXPECT_NEAR(t.obj("Walker").position().y, 1.0f, 0.05f);
+
+  // A jump leaves the ground and lands again.
+  input.holdButton("Jump");
+  t.frames(2);
+  input.holdButton("Jump", false);
+  t.frames(3);
+  EXPECT_FALSE(c.isGrounded());
+  EXPECT_GT(t.obj("Walker").position().y, 1.05f);
+  t.run(2.0);
+  EXPECT_TRUE(c.isGrounded());
+}
+
+TEST_F(TpcFixture, MultipliersAreReflectedAndScaleTheWalk) {
+  t.load({{"objects",
+           {ground({0, -0.5f, 0}, {60, 1, 60}),
+            character({0, 0, 0}, "ThirdPersonController"),
+            {{"name", "Fast"},
+             {"position", {5, 0, 0}},
+             {"components",
+              {{{"type", "Rigidbody"}, {"constraints", 112}},
+               {{"type", "CapsuleCollider"}, {"center", {0, 1, 0}}, {"radius", 0.4}},
+               {{"type", "ThirdPersonController"}, {"m_MoveSpeedMultiplier", 2.0}, {"m_AnimSpeedMultiplier", 1.2}},
+               {{"type", "ThirdPersonUserControl"}}}}}}}});
+  auto& normal = t.get<ThirdPersonController>("Walker");
+  auto& fast = t.get<ThirdPersonController>("Fast");
+  EXPECT_EQ(normal.m_MoveSpeedMultiplier, 1.0f);
+  EXPECT_EQ(normal.m_AnimSpeedMultiplier, 1.0f);
+  EXPECT_EQ(fast.m_AnimSpeedMultiplier, 1.2f);
+  t.frames(5);
+  input.holdAxis("Vertical", 1.0f);
+  t.run(1.0);
+  const float a = t.obj("Walker").position().z, b = t.obj("Fast").position().z;
+  EXPECT_GT(a, 2.0f);
+  EXPECT_NEAR(b / a, 2.0f, 0.1f);
+}
+
+}  // namespace
+}  // namespace eng
