@@ -42,6 +42,7 @@ struct Proxy {
   Placement placement = Placement::None;
   ColliderShape desc;          // what the shape was built from
   Vec3 scale{1.0f};
+  Vec3 center{0.0f};
   std::unique_ptr<btCollisionShape> shape;   // world-sized, shared by the objects below
   std::unique_ptr<btCollisionObject> query;  // in the query world while placed
   std::unique_ptr<btCollisionObject> solid;  // static and character colliders in the dynamics world

@@ -360,6 +360,7 @@ struct PhysicsWorld::Impl {
     if (!p.isCharacter)
       if (Rigidbody* rb = p.collider->attachedRigidbody()) body = rb->body_;
     p.trigger = p.collider->isTrigger && !p.isCharacter;
+    p.center = p.collider->center;
     p.body = body;
     const btTransform t = worldTransformOf(p);
 
@@ -541,7 +542,8 @@ struct PhysicsWorld::Impl {
     for (std::size_t i = 1; i < proxies.size(); ++i) {
       Proxy* p = proxies[i].get();
       if (!p || p->dirty) continue;
-      if (!(p->collider->shape() == p->desc) || (p->collider->isTrigger && !p->isCharacter) != p->trigger) {
+      if (!(p->collider->shape() == p->desc) || p->collider->center != p->center ||
+          (p->collider->isTrigger && !p->isCharacter) != p->trigger) {
         markDirty(*p);
         continue;
       }

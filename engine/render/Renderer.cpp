@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Assets.h"
+
 namespace eng {
 
 void Renderer::reflect(ClassBuilder<Renderer>& b) { b.field("materials", &Renderer::slots_); }

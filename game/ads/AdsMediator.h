@@ -34,7 +34,7 @@ class AdsMediator : public Component {
   void OnInitializationFinished(const eng::AdSender& sender, const eng::SdkInitializedArgs& args);
 
   // The events this controller listens to, in subscription order (the initialised event first).
-  const std::vector<const char*>& subscribedEvents() const { return subscribedEvents_; }
+  const std::vector<std::string>& subscribedEvents() const { return subscribedEvents_; }
   // How many audio sources the current freeze remembers.
   std::size_t rememberedSources() const { return audioSourceStates.size(); }
 
@@ -88,7 +88,7 @@ class AdsMediator : public Component {
   // references go empty when a source is destroyed while the ad is on screen.
   std::vector<std::pair<Ref<eng::AudioSource>, bool>> audioSourceStates;
 
-  std::vector<const char*> subscribedEvents_;
+  std::vector<std::string> subscribedEvents_;
   std::vector<std::function<void()>> unsubscribers_;
 };
 

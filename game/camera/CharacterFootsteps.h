@@ -15,7 +15,8 @@ class CharacterFootsteps : public eng::ThirdPersonController {
   float m_StepInterval = 0.0f;
   bool footsSoundActive = false;
 
-  // Called by the controller once per move while not crouching, with the move vector's length.
+  // Called by the controller once per move while not crouching, with the move vector's length;
+  // public so that a character can be stepped without input.
   void ProgressStepCycle(float speed) override;
 
   static void reflect(ClassBuilder<CharacterFootsteps>& b);

@@ -10,6 +10,13 @@
 
 namespace {
 
+testsupport::TestOptions engineOnly(int memoryMb = 4096) {
+  testsupport::TestOptions o;
+  o.withGame = false;
+  o.memoryMb = memoryMb;
+  return o;
+}
+
 using eng::Animator;
 using nlohmann::json;
 
@@ -61,7 +68,7 @@ const json kAssets = {
     {"clips", {{"init", {{"length", 1.0}}}, {"loop", {{"length", 2.0}, {"loop", true}}}}}};
 
 struct Fixture {
-  testsupport::TestRuntime t{{.withGame = false}};
+  testsupport::TestRuntime t{engineOnly()};
   explicit Fixture(bool enabled = true, json extra = json::array()) {
     t->registry().add<RecordingHook, eng::StateHook>("RecordingHook");
     t->registry().add<EventSink>("EventSink");
@@ -246,7 +253,7 @@ TEST(Animator, EventsCallTheirOperationAtTheirTime) {
 }
 
 TEST(Animator, ControllerProblemsAreLoggedNotFatal) {
-  testsupport::TestRuntime t({.withGame = false});
+  testsupport::TestRuntime t(engineOnly());
   t->assets().setData({{"controllers",
                         {{"Bad",
                           {{"default", "Nowhere"},
@@ -263,7 +270,7 @@ TEST(Animator, ControllerProblemsAreLoggedNotFatal) {
 }
 
 TEST(ClipAnimation, NamedClipPlaysForItsLengthUnlessItLoops) {
-  testsupport::TestRuntime t({.withGame = false});
+  testsupport::TestRuntime t(engineOnly());
   t->assets().setData(kAssets);
   t.load({{"objects",
            {{{"name", "Car"}, {"components", {{{"type", "ClipAnimation"}, {"clips", {"init", "loop"}}}}}}}}});

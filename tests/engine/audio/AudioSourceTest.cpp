@@ -11,12 +11,19 @@
 
 namespace {
 
+testsupport::TestOptions engineOnly(int memoryMb = 4096) {
+  testsupport::TestOptions o;
+  o.withGame = false;
+  o.memoryMb = memoryMb;
+  return o;
+}
+
 using eng::AudioClip;
 using eng::AudioSource;
 using nlohmann::json;
 
 struct Fixture {
-  testsupport::TestRuntime t{{.withGame = false}};
+  testsupport::TestRuntime t{engineOnly()};
   Fixture() {
     t->assets().setData({{"audio", {{"Music", {{"length", 1.0}}}, {"Step", {{"length", 0.5}}}}}});
     t.load({{"objects",

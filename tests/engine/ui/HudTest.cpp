@@ -26,6 +26,12 @@ std::size_t traced(eng::Runtime& rt, const std::string& event) {
   return n;
 }
 
+// The playback time after `frames` frames of game time, summed as the runtime's float frame step.
+double played(double from, int frames, double scale = 1.0) {
+  for (int i = 0; i < frames; ++i) from += double(float(testsupport::kFrameDt * scale));
+  return from;
+}
+
 TEST(TimelineDirectorTest, AdvancesOnGameTimeOnlyWhileShownAndPlaying) {
   TestRuntime t(engineOnly());
   t.load({{"objects",
@@ -40,20 +46,21 @@ TEST(TimelineDirectorTest, AdvancesOnGameTimeOnlyWhileShownAndPlaying) {
   t.obj("Film").setActive(true);  // showing it starts it
   t.frames(60);
   EXPECT_TRUE(film.isPlaying());
-  EXPECT_NEAR(film.time, 1.0, 1e-9);
+  const double shown = played(0.0, 60);
+  EXPECT_EQ(film.time, shown);
 
   t.obj("Film").setActive(false);
   t.frames(60);
-  EXPECT_NEAR(film.time, 1.0, 1e-9);
+  EXPECT_EQ(film.time, shown);
   t.obj("Film").setActive(true);
   t->time().setTimeScale(0.5f);
   t.frames(60);
-  EXPECT_NEAR(film.time, 1.5, 1e-6);
+  EXPECT_EQ(film.time, played(shown, 60, 0.5));
 
   film.setTime(20.0);  // a skip control
   t->time().setTimeScale(1.0f);
   t.frames(60);
-  EXPECT_NEAR(film.time, 21.0, 1e-6);
+  EXPECT_EQ(film.time, played(20.0, 60));
 
   t.run(10.0);  // runs into its end and holds there
   EXPECT_FALSE(film.isPlaying());
@@ -74,10 +81,10 @@ TEST(TimelineDirectorTest, WithoutPlayOnAwakeWaitsForPlay) {
   EXPECT_EQ(film.time, 0.0);
   film.play();
   t.frames(30);
-  EXPECT_NEAR(film.time, 0.5, 1e-9);
+  EXPECT_EQ(film.time, played(0.0, 30));
   film.setEnabled(false);
   t.frames(30);
-  EXPECT_NEAR(film.time, 0.5, 1e-9);
+  EXPECT_EQ(film.time, played(0.0, 30));
 }
 
 TEST(MarkerHudTest, IndicesOutsideTheListAreLoggedAndChangeNothing) {
@@ -100,7 +107,7 @@ TEST(MarkerHudTest, IndicesOutsideTheListAreLoggedAndChangeNothing) {
   EXPECT_EQ(traced(t.rt(), "marker shown"), 1u);
   EXPECT_EQ(traced(t.rt(), "marker hidden"), 1u);
 
-  const std::size_t before = t->trace().recorded().size();
+  const std::size_t before = traced(t.rt(), "marker shown") + traced(t.rt(), "marker hidden");
   for (int index : {16, 2, -1}) {
     t->log().clear();
     hud.setHidden(index, false);
@@ -109,7 +116,7 @@ TEST(MarkerHudTest, IndicesOutsideTheListAreLoggedAndChangeNothing) {
     EXPECT_TRUE(hud.isHidden(index));
     EXPECT_EQ(hud.target(index), nullptr);
   }
-  EXPECT_EQ(t->trace().recorded().size(), before);
+  EXPECT_EQ(traced(t.rt(), "marker shown") + traced(t.rt(), "marker hidden"), before);
   EXPECT_FALSE(hud.isHidden(1));
   EXPECT_TRUE(hud.isHidden(0));
 

@@ -171,11 +171,16 @@ TEST(Ads, EventSequencesLeaveTimeAudioAndBalanceRight) {
     EXPECT_FLOAT_EQ(g.t->time().timeScale(), c.timeScale);
     EXPECT_EQ(field(g.ads(), "isPaused"), false);
     EXPECT_EQ(g.ads().rememberedSources(), 0u);
-    if (c.musicPlaying) EXPECT_EQ(g.music().isPlaying(), *c.musicPlaying);
-    else EXPECT_EQ(g.t->findPath("Music"), nullptr);
+    if (c.musicPlaying) {
+      EXPECT_EQ(g.music().isPlaying(), *c.musicPlaying);
+    } else {
+      EXPECT_EQ(g.t->findPath("Music"), nullptr);
+    }
     EXPECT_TRUE(g.radio().isPaused());
     EXPECT_FALSE(g.horn().isPlaying());
-    if (auto* jingle = g.t->findPath("Jingle")) EXPECT_TRUE(jingle->getComponent<eng::AudioSource>()->isPaused());
+    if (auto* jingle = g.t->findPath("Jingle")) {
+      EXPECT_TRUE(jingle->getComponent<eng::AudioSource>()->isPaused());
+    }
     EXPECT_EQ(Point::money, c.money);
     EXPECT_EQ(g.saved(), c.saved);
     EXPECT_EQ(SaveSystem::instance->RewardState, game::RewardState::Coin);
@@ -220,7 +225,7 @@ TEST(Ads, InitialisationSubscribesCachesInOrderAndShowsTheTopBanner) {
   g.t.load(cityScene(), "City");
   auto& ads = g.ads();
   EXPECT_FALSE(ads.CheckInit());
-  EXPECT_EQ(ads.subscribedEvents(), std::vector<const char*>{"sdk initialized"});
+  EXPECT_EQ(ads.subscribedEvents(), std::vector<std::string>{"sdk initialized"});
   EXPECT_EQ(g.net().onSdkInitialized().subscribers(), 1u);
   EXPECT_EQ(g.net().onInterstitialShown().subscribers(), 0u);
 
@@ -235,7 +240,7 @@ TEST(Ads, InitialisationSubscribesCachesInOrderAndShowsTheTopBanner) {
       "rewarded video expired",    "banner loaded",             "banner failed to load",
       "banner shown",              "banner show failed",        "banner clicked",
       "banner expired"};
-  EXPECT_EQ(std::vector<std::string>(ads.subscribedEvents().begin(), ads.subscribedEvents().end()), expected);
+  EXPECT_EQ(ads.subscribedEvents(), expected);
   auto& n = g.net();
   for (std::size_t count : {n.onInterstitialLoaded().subscribers(), n.onInterstitialExpired().subscribers(),
                             n.onRewardedVideoFinished().subscribers(), n.onRewardedVideoClosed().subscribers(),
@@ -409,6 +414,16 @@ TEST(Ads, RequestsWithoutFacadeOrControllerAreDropped) {
     EXPECT_FALSE(g.net().initialized());
     g.expectNoErrors();
   }
+}
+
+TEST(Ads, PayoutBeforeAnyWalletInTheRunStillReachesTheSavedBalance) {
+  AdsGame g;
+  g.t->store().setInt(game::keys::PlayerMoney, 300);
+  g.start({{"objects", {object("Ads", {{{"type", "AdsMediator"}}, {{"type", "SaveSystem"}}}), rewardButton()}}});
+  g.act("press_rewarded");
+  g.act("watch");
+  EXPECT_EQ(g.saved(), 5300);
+  EXPECT_EQ(Point::money, 5300);
 }
 
 TEST(Ads, FacadeOperations) {

@@ -51,7 +51,7 @@ TEST_P(Price, ExactBalanceBuysOneBelowOnlyComplains) {
   EXPECT_EQ(Point::money, c.buys ? 0 : c.balance);
   EXPECT_EQ(t->store().getInt("player_money"), c.buys ? 0 : c.balance);
   EXPECT_EQ(t->store().hasKey("Car" + n), c.buys);
-  if (c.buys) EXPECT_EQ(t->store().getString("Car" + n, "unset"), "");
+  EXPECT_EQ(t->store().getString("Car" + n, "unset"), c.buys ? "" : "unset");
   EXPECT_EQ(economytest::playCount(t, "Store/Ok"), c.buys ? 1 : 0);
   EXPECT_EQ(economytest::playCount(t, "Store/Short"), c.buys ? 0 : 1);
 }
@@ -85,25 +85,27 @@ TEST_F(EconomyTest, CopiedCarsMultiplyAtTheSpotKeepingTheirTemplateRotation) {
   economytest::openShop(t);
   auto& store = t.get<StoreSystem>("Store");
 
+  // Placement is checked right after each select: overlapping copies are pushed apart by physics.
   ASSERT_TRUE(economytest::press(t, "Canvas/Select0"));
   eng::SceneObject* first = store.Cars.get();
+  ASSERT_TRUE(first);
+  expectAtSpot(*first, {0, 90, 0});
   ASSERT_TRUE(economytest::press(t, "Canvas/Select0"));
-  t.frames(2);
-  EXPECT_EQ(countNamed(t, "Lambargini(Clone)"), 2);
   ASSERT_TRUE(store.Cars.valid());
   EXPECT_NE(store.Cars.get(), first);
-  expectAtSpot(*first, {0, 90, 0});
   expectAtSpot(*store.Cars, {0, 90, 0});
   EXPECT_EQ(store.Cars->tag(), "Vehicle");
+  t.frames(2);
+  EXPECT_EQ(countNamed(t, "Lambargini(Clone)"), 2);
 
   ASSERT_TRUE(economytest::press(t, "Canvas/Select1"));
   EXPECT_EQ(store.Cars->name(), "NewCar(Clone)");
   expectAtSpot(*store.Cars, {0, 180, 0});
 
   ASSERT_TRUE(economytest::press(t, "Canvas/SelectFree"));
-  t.frames(2);
   EXPECT_EQ(store.Cars->name(), "FreeCar(Clone)");
   expectAtSpot(*store.Cars, {0, 270, 0});
+  t.frames(2);
   EXPECT_EQ(countNamed(t, "Lambargini(Clone)"), 2);
   EXPECT_EQ(countNamed(t, "NewCar(Clone)"), 1);
 }

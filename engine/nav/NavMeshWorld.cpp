@@ -1,0 +1,347 @@
+#include "engine/nav/NavMeshWorld.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Runtime.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/physics/BoxCollider.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kTileCells = 64;
+constexpr int kMaxTilesPerSide = 64;
+constexpr int kMaxPathPolys = 512;
+constexpr unsigned short kWalkFlag = 1;
+
+struct Geometry {
+  std::vector<float> verts;
+  std::vector<int> tris;
+  std::array<float, 3> bmin{0, 0, 0}, bmax{0, 0, 0};
+};
+
+// A box's 12 triangles in world space, wound so that their normals point out of the box (Recast
+// reads walkable faces from the winding).
+void addBox(Geometry& g, const BoxCollider& box) {
+  const SceneObject& o = box.object();
+  const Mat4 m = o.localToWorld();
+  const Vec3 half = glm::abs(box.size) * 0.5f;
+  const Vec3 localCentre = box.center;
+  const int base = int(g.verts.size() / 3);
+  Vec3 world[8];
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+    world[i] = Vec3(m * Vec4(localCentre + corner, 1.0f));
+    g.verts.insert(g.verts.end(), {world[i].x, world[i].y, world[i].z});
+  }
+  const Vec3 centre = Vec3(m * Vec4(localCentre, 1.0f));
+  static constexpr int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+  for (const auto& f : faces) {
+    const int quad[2][3] = {{f[0], f[1], f[2]}, {f[0], f[2], f[3]}};
+    for (const auto& t : quad) {
+      const Vec3 a = world[t[0]], b = world[t[1]], c = world[t[2]];
+      const Vec3 n = glm::cross(b - a, c - a);
+      const Vec3 out = (a + b + c) / 3.0f - centre;
+      if (glm::dot(n, out) >= 0) g.tris.insert(g.tris.end(), {base + t[0], base + t[1], base + t[2]});
+      else g.tris.insert(g.tris.end(), {base + t[0], base + t[2], base + t[1]});
+    }
+  }
+}
+
+bool underSurface(const SceneObject& o) {
+  for (const SceneObject* p = &o; p; p = p->parent())
+    if (auto s = p->getComponent<NavMeshSurface>(); s && s->isActiveAndEnabled()) return true;
+  return false;
+}
+
+// Owners for Recast's C-style allocations.
+struct RcDeleter {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+template <class T>
+using RcPtr = std::unique_ptr<T, RcDeleter>;
+
+struct NavMeshDeleter {
+  void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+  void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+};
+
+int ceilLog2(unsigned v) {
+  int r = 0;
+  while ((1u << r) < v) ++r;
+  return r;
+}
+
+}  // namespace
+
+struct NavMeshWorld::Impl {
+  explicit Impl(Runtime& r) : rt(r) {}
+  Runtime& rt;
+  std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
+  std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query;
+  dtQueryFilter filter;
+  int polys = 0;
+  bool stale = false;  // a scene went away: rebuild before the next query
+
+  Geometry gather() const {
+    Geometry g;
+    std::vector<const BoxCollider*> boxes;
+    bool anySurface = false;
+    for (NavMeshSurface* s : rt.componentsOf<NavMeshSurface>())
+      if (s->enabled()) anySurface = true;
+    for (BoxCollider* b : rt.componentsOf<BoxCollider>()) {
+      if (!b->enabled() || b->isTrigger || b->attachedRigidbody()) continue;
+      if (anySurface && !underSurface(b->object())) continue;
+      boxes.push_back(b);
+    }
+    for (const BoxCollider* b : boxes) addBox(g, *b);
+    if (!g.verts.empty()) {
+      g.bmin = {g.verts[0], g.verts[1], g.verts[2]};
+      g.bmax = g.bmin;
+      for (std::size_t i = 0; i < g.verts.size(); i += 3)
+        for (int k = 0; k < 3; ++k) {
+          g.bmin[k] = std::min(g.bmin[k], g.verts[i + k]);
+          g.bmax[k] = std::max(g.bmax[k], g.verts[i + k]);
+        }
+    }
+    return g;
+  }
+
+  bool build(const Settings& s) {
+    mesh.reset();
+    query.reset();
+    polys = 0;
+    stale = false;
+    Geometry g = gather();
+    if (g.tris.empty()) return false;
+
+    // Headroom above the highest floor for the agent to stand.
+    g.bmax[1] += s.agentHeight;
+    const float extentX = g.bmax[0] - g.bmin[0];
+    const float extentZ = g.bmax[2] - g.bmin[2];
+    const float cs = std::max({s.cellSize, extentX / float(kTileCells * kMaxTilesPerSide),
+                               extentZ / float(kTileCells * kMaxTilesPerSide)});
+    const float ch = std::max(s.cellHeight, (g.bmax[1] - g.bmin[1]) / 8000.0f);
+    const float tileWorld = float(kTileCells) * cs;
+    const int tilesX = std::max(1, int(std::ceil(extentX / tileWorld)));
+    const int tilesZ = std::max(1, int(std::ceil(extentZ / tileWorld)));
+
+    dtNavMeshParams params{};
+    std::copy(g.bmin.begin(), g.bmin.end(), params.orig);
+    params.tileWidth = tileWorld;
+    params.tileHeight = tileWorld;
+    const int tileBits = std::min(ceilLog2(unsigned(tilesX * tilesZ)), 14);
+    params.maxTiles = 1 << tileBits;
+    params.maxPolys = 1 << (22 - tileBits);
+    mesh.reset(dtAllocNavMesh());
+    if (!mesh || dtStatusFailed(mesh->init(&params))) return fail("could not set up the navigation mesh");
+
+    rcConfig cfg{};
+    cfg.cs = cs;
+    cfg.ch = ch;
+    cfg.walkableSlopeAngle = s.agentSlope;
+    cfg.walkableHeight = int(std::ceil(s.agentHeight / ch));
+    cfg.walkableClimb = int(std::floor(s.agentClimb / ch));
+    cfg.walkableRadius = int(std::ceil(s.agentRadius / cs));
+    cfg.maxEdgeLen = int(12.0f / cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.tileSize = kTileCells;
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.width = cfg.tileSize + cfg.borderSize * 2;
+    cfg.height = cfg.tileSize + cfg.borderSize * 2;
+    cfg.detailSampleDist = cs * 6.0f;
+    cfg.detailSampleMaxError = ch;
+
+    for (int tz = 0; tz < tilesZ; ++tz)
+      for (int tx = 0; tx < tilesX; ++tx) buildTile(g, cfg, s, tx, tz);
+    for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+      const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh.get())->getTile(i);
+      if (t && t->header) polys += t->header->polyCount;
+    }
+    if (polys == 0) {
+      mesh.reset();
+      return false;
+    }
+    query.reset(dtAllocNavMeshQuery());
+    if (!query || dtStatusFailed(query->init(mesh.get(), 2048))) return fail("could not set up navigation queries");
+    filter.setIncludeFlags(kWalkFlag);
+    filter.setExcludeFlags(0);
+    return true;
+  }
+
+  bool fail(const char* what) {
+    rt.log().error(std::string("Navigation: ") + what);
+    mesh.reset();
+    query.reset();
+    polys = 0;
+    return false;
+  }
+
+  void buildTile(const Geometry& g, const rcConfig& base, const Settings& s, int tx, int tz) {
+    rcConfig cfg = base;
+    const float tileWorld = float(cfg.tileSize) * cfg.cs;
+    const float border = float(cfg.borderSize) * cfg.cs;
+    cfg.bmin[0] = g.bmin[0] + float(tx) * tileWorld - border;
+    cfg.bmin[1] = g.bmin[1];
+    cfg.bmin[2] = g.bmin[2] + float(tz) * tileWorld - border;
+    cfg.bmax[0] = g.bmin[0] + float(tx + 1) * tileWorld + border;
+    cfg.bmax[1] = g.bmax[1];
+    cfg.bmax[2] = g.bmin[2] + float(tz + 1) * tileWorld + border;
+
+    // Only the triangles that reach into this tile.
+    std::vector<int> tris;
+    for (std::size_t i = 0; i < g.tris.size(); i += 3) {
+      float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+      for (int k = 0; k < 3; ++k) {
+        const float* v = &g.verts[std::size_t(g.tris[i + std::size_t(k)]) * 3];
+        lo[0] = std::min(lo[0], v[0]);
+        hi[0] = std::max(hi[0], v[0]);
+        lo[1] = std::min(lo[1], v[2]);
+        hi[1] = std::max(hi[1], v[2]);
+      }
+      if (hi[0] < cfg.bmin[0] || lo[0] > cfg.bmax[0] || hi[1] < cfg.bmin[2] || lo[1] > cfg.bmax[2]) continue;
+      tris.insert(tris.end(), {g.tris[i], g.tris[i + 1], g.tris[i + 2]});
+    }
+    if (tris.empty()) return;
+    const int nt = int(tris.size() / 3);
+    const int nv = int(g.verts.size() / 3);
+
+    rcContext ctx(false);
+    RcPtr<rcHeightfield> hf(rcAllocHeightfield());
+    if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return;
+    std::vector<unsigned char> areas(std::size_t(nt), 0);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, g.verts.data(), nv, tris.data(), nt, areas.data());
+    if (!rcRasterizeTriangles(&ctx, g.verts.data(), nv, tris.data(), areas.data(), nt, *hf, cfg.walkableClimb)) return;
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+
+    RcPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf)) return;
+    hf.reset();
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return;
+    if (!rcBuildDistanceField(&ctx, *chf)) return;
+    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return;
+
+    RcPtr<rcContourSet> cset(rcAllocContourSet());
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return;
+    if (cset->nconts == 0) return;
+    RcPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
+    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return;
+    RcPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+      return;
+    if (pmesh->npolys == 0 || pmesh->nverts >= 0xffff) return;
+    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+
+    dtNavMeshCreateParams p{};
+    p.verts = pmesh->verts;
+    p.vertCount = pmesh->nverts;
+    p.polys = pmesh->polys;
+    p.polyAreas = pmesh->areas;
+    p.polyFlags = pmesh->flags;
+    p.polyCount = pmesh->npolys;
+    p.nvp = pmesh->nvp;
+    p.detailMeshes = dmesh->meshes;
+    p.detailVerts = dmesh->verts;
+    p.detailVertsCount = dmesh->nverts;
+    p.detailTris = dmesh->tris;
+    p.detailTriCount = dmesh->ntris;
+    p.walkableHeight = s.agentHeight;
+    p.walkableRadius = s.agentRadius;
+    p.walkableClimb = s.agentClimb;
+    p.tileX = tx;
+    p.tileY = tz;
+    p.tileLayer = 0;
+    std::memcpy(p.bmin, pmesh->bmin, sizeof(p.bmin));
+    std::memcpy(p.bmax, pmesh->bmax, sizeof(p.bmax));
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&p, &data, &size)) return;
+    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(data);
+  }
+
+  bool ready(const Settings& s) {
+    if (stale) build(s);
+    return mesh && query;
+  }
+
+  bool nearest(Vec3 p, Vec3 extents, dtPolyRef& ref, Vec3& onMesh) {
+    const float centre[3] = {p.x, p.y, p.z};
+    const float half[3] = {std::abs(extents.x), std::abs(extents.y), std::abs(extents.z)};
+    float out[3];
+    ref = 0;
+    if (dtStatusFailed(query->findNearestPoly(centre, half, &filter, &ref, out)) || !ref) return false;
+    onMesh = Vec3(out[0], out[1], out[2]);
+    return true;
+  }
+};
+
+NavMeshWorld::NavMeshWorld(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
+NavMeshWorld::~NavMeshWorld() = default;
+
+NavMeshWorld* NavMeshWorld::of(Runtime& runtime) { return runtime.subsystem<NavMeshWorld>(); }
+
+bool NavMeshWorld::rebuild() { return impl_->build(settings); }
+bool NavMeshWorld::hasMesh() const { return impl_->mesh != nullptr; }
+int NavMeshWorld::polygonCount() const { return impl_->polys; }
+
+void NavMeshWorld::sceneLoaded(Scene&) { impl_->build(settings); }
+void NavMeshWorld::sceneUnloading(Scene&) { impl_->stale = true; }
+
+bool NavMeshWorld::samplePosition(Vec3 p, Vec3 extents, Vec3& onMesh) {
+  if (!impl_->ready(settings)) return false;
+  dtPolyRef ref = 0;
+  return impl_->nearest(p, extents, ref, onMesh);
+}
+
+bool NavMeshWorld::findPath(Vec3 from, Vec3 to, Path& path) {
+  path = {};
+  if (!impl_->ready(settings)) return false;
+  Impl& m = *impl_;
+  // The points are on the mesh already; a small box finds their polygons.
+  const Vec3 snap(0.5f, 1.0f, 0.5f);
+  dtPolyRef startRef = 0, endRef = 0;
+  Vec3 start, end;
+  if (!m.nearest(from, snap, startRef, start) || !m.nearest(to, snap, endRef, end)) return false;
+  dtPolyRef polys[kMaxPathPolys];
+  int count = 0;
+  const float s[3] = {start.x, start.y, start.z};
+  float e[3] = {end.x, end.y, end.z};
+  const dtStatus st = m.query->findPath(startRef, endRef, s, e, &m.filter, polys, &count, kMaxPathPolys);
+  if (dtStatusFailed(st) || count == 0) return false;
+  path.partial = polys[count - 1] != endRef || dtStatusDetail(st, DT_PARTIAL_RESULT);
+  if (path.partial) {
+    float closest[3];
+    if (dtStatusSucceed(m.query->closestPointOnPoly(polys[count - 1], e, closest, nullptr))) std::copy(closest, closest + 3, e);
+  }
+  float straight[kMaxPathPolys * 3];
+  unsigned char flags[kMaxPathPolys];
+  dtPolyRef refs[kMaxPathPolys];
+  int corners = 0;
+  if (dtStatusFailed(m.query->findStraightPath(s, e, polys, count, straight, flags, refs, &corners, kMaxPathPolys)))
+    return false;
+  for (int i = 0; i < corners; ++i) path.corners.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
+  return !path.corners.empty();
+}
+
+}  // namespace eng

@@ -1,0 +1,59 @@
+#pragma once
+// The navigation mesh: built from the loaded scenes' static box colliders whenever a scene
+// loads (or on rebuild()), and the path queries agents use.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Subsystem.h"
+#include "engine/math/Types.h"
+
+namespace eng {
+
+class Runtime;
+
+class NavMeshWorld : public Subsystem {
+ public:
+  struct Settings {
+    float agentRadius = 0.5f;
+    float agentHeight = 2.0f;
+    float agentClimb = 0.4f;
+    float agentSlope = 45.0f;  // degrees
+    float cellSize = 0.2f;     // grows for large scenes so the grid stays bounded
+    float cellHeight = 0.1f;
+    // How far from a point (half sizes of a box) the nearest point on the mesh is looked for.
+    Vec3 searchExtents{5.0f, 10.0f, 5.0f};
+  };
+
+  explicit NavMeshWorld(Runtime& runtime);
+  ~NavMeshWorld() override;
+  NavMeshWorld(const NavMeshWorld&) = delete;
+  NavMeshWorld& operator=(const NavMeshWorld&) = delete;
+
+  static NavMeshWorld* of(Runtime& runtime);
+
+  Settings settings;
+
+  // Builds the mesh from the current scene objects; false when there is no walkable geometry.
+  bool rebuild();
+  bool hasMesh() const;
+  int polygonCount() const;
+
+  // The nearest point on the mesh within `extents` (half sizes) of `p`.
+  bool samplePosition(Vec3 p, Vec3 extents, Vec3& onMesh);
+
+  struct Path {
+    std::vector<Vec3> corners;  // from the start point on the mesh to the end point
+    bool partial = false;       // the end could not be reached; the path ends as near as it gets
+  };
+  // A path between two points already on the mesh (see samplePosition).
+  bool findPath(Vec3 from, Vec3 to, Path& path);
+
+  void sceneLoaded(Scene& scene) override;
+  void sceneUnloading(Scene& scene) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

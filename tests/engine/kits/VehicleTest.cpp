@@ -1,0 +1,179 @@
+#include "engine/kits/Vehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/input/Input.h"
+#include "engine/kits/FollowCamera.h"
+#include "engine/kits/OrbitCameraRig.h"
+#include "tests/support/TestRuntime.h"
+
+namespace eng {
+namespace {
+
+using json = nlohmann::json;
+
+testsupport::TestOptions engineOnly() {
+  testsupport::TestOptions o;
+  o.withGame = false;
+  return o;
+}
+
+json car(const char* name, Vec3 at, int status = 0, const char* tag = "Vehicle") {
+  return {{"name", name},
+          {"tag", tag},
+          {"position", {at.x, at.y, at.z}},
+          {"components", {{{"type", "Vehicle"}, {"status", status}}, {{"type", "CarDrive"}}}}};
+}
+
+struct VehicleFixture : ::testing::Test {
+  testsupport::TestRuntime t{engineOnly()};
+  ScriptedInput& input = Input::of(t.rt())->scripted();
+
+  void loadStreet() {
+    t.load({{"objects",
+             {{{"name", "Player"},
+               {"tag", "dambul"},
+               {"children", {{{"name", "Body"}}}},
+               {"components", {{{"type", "CarEntry"}, {"body", "Player/Body"}, {"radius", 6}}}}},
+              car("Far", {5, 0, 0}),
+              car("Near", {0, 0, 3}),
+              car("Prop", {1, 0, 0}, 0, "Untagged"),
+              car("Away", {20, 0, 0}),
+              {{"name", "Cam"},
+               {"components", {{{"type", "FollowCamera"}, {"target", "Player/Body"}, {"damping", 0}}}}}}}});
+  }
+};
+
+TEST_F(VehicleFixture, EnteringAndLeavingTheNearestCarSwitchesStatusBodyAndCamera) {
+  loadStreet();
+  auto& entry = t.get<CarEntry>("Player");
+  auto& cam = t.get<FollowCamera>("Cam");
+  t.frames(1);
+
+  t->call(entry, "EnterExit");  // as a button would
+  EXPECT_TRUE(entry.driving());
+  EXPECT_EQ(entry.car(), &t.obj("Near"));  // "Prop" is closer but not tagged as a car
+  EXPECT_EQ(t.get<Vehicle>("Near").status, 3);
+  EXPECT_EQ(t.get<Vehicle>("Far").status, 0);
+  EXPECT_FALSE(t.obj("Player/Body").activeInHierarchy());
+  EXPECT_EQ(cam.target.get(), &t.obj("Near"));
+
+  // Drive it a little: the car moves along its heading, the camera follows it.
+  input.holdAxis("Vertical", 1.0f);
+  t.run(1.0);
+  input.releaseAll();
+  const Vec3 carAt = t.obj("Near").position();
+  EXPECT_GT(carAt.z, 5.0f);
+  EXPECT_NEAR(carAt.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(t.obj("Cam").position().z, carAt.z - cam.distance, 1e-3f);
+
+  entry.EnterExit();
+  EXPECT_FALSE(entry.driving());
+  EXPECT_EQ(t.get<Vehicle>("Near").status, 1);
+  EXPECT_TRUE(t.obj("Player/Body").activeInHierarchy());
+  const Vec3 bodyAt = t.obj("Player/Body").position();
+  EXPECT_NEAR(bodyAt.x, carAt.x - 2.0f, 1e-4f);  // beside the driver's door
+  EXPECT_NEAR(bodyAt.z, carAt.z, 1e-4f);
+  EXPECT_EQ(cam.target.get(), &t.obj("Player/Body"));
+
+  // The car left with status 1 no longer answers the throttle.
+  input.holdAxis("Vertical", 1.0f);
+  t.run(0.5);
+  EXPECT_NEAR(t.obj("Near").position().z, carAt.z, 0.2f);
+}
+
+TEST_F(VehicleFixture, NoCarInReachChangesNothing) {
+  loadStreet();
+  t.obj("Player").setPosition({100, 0, 100});
+  t.frames(1);
+  auto& entry = t.get<CarEntry>("Player");
+  entry.EnterExit();
+  EXPECT_FALSE(entry.driving());
+  EXPECT_TRUE(t.obj("Player/Body").activeInHierarchy());
+  for (const char* c : {"Near", "Far", "Away"}) EXPECT_EQ(t.get<Vehicle>(c).status, 0) << c;
+}
+
+TEST_F(VehicleFixture, LeavingACarThatWasDestroyedBringsTheBodyBack) {
+  loadStreet();
+  auto& entry = t.get<CarEntry>("Player");
+  t.frames(1);
+  entry.EnterExit();
+  ASSERT_TRUE(entry.driving());
+  t->destroy(t.obj("Near"));
+  t.frames(1);
+  entry.EnterExit();
+  EXPECT_FALSE(entry.driving());
+  EXPECT_TRUE(t.obj("Player/Body").activeInHierarchy());
+  EXPECT_EQ(t.get<FollowCamera>("Cam").target.get(), &t.obj("Player/Body"));
+}
+
+TEST_F(VehicleFixture, CarDriveAnswersOnlyThePlayer) {
+  t.load({{"objects", {car("Traffic", {0, 0, 0}, 2), car("Mine", {10, 0, 0}, 3)}}});
+  input.holdAxis("Vertical", 1.0f);
+  input.holdAxis("Horizontal", 1.0f);
+  t.run(2.0);
+  EXPECT_EQ(t.obj("Traffic").position(), Vec3(0, 0, 0));
+  const Vec3 mine = t.obj("Mine").position();
+  EXPECT_GT(mine.z, 3.0f);
+  EXPECT_GT(mine.x, 10.0f);  // steered right
+  EXPECT_GT(t.obj("Mine").eulerAngles().y, 5.0f);
+}
+
+TEST_F(VehicleFixture, FollowCameraTracksTheTargetOffsetAndStopsWhenDisabled) {
+  t.load({{"objects",
+           {{{"name", "Target"}, {"position", {0, 0, 0}}},
+            {{"name", "Cam"},
+             {"components", {{{"type", "FollowCamera"}, {"target", "Target"}, {"distance", 4}, {"height", 2}}}}}}}});
+  auto& cam = t.get<FollowCamera>("Cam");
+  cam.targetOffset = Vec3(0, 1.5f, 0);
+  t.frames(1);  // switching on snaps
+  EXPECT_EQ(t.obj("Cam").position(), Vec3(0, 2, -4));
+  const Vec3 f = t.obj("Cam").forward();
+  EXPECT_NEAR(f.y, -0.5f / std::sqrt(16.25f), 1e-4f);  // looks at the pivot 1.5 above the target
+
+  t.obj("Target").setPosition({0, 0, 10});
+  t.frames(1);  // eased: part of the way
+  const float z = t.obj("Cam").position().z;
+  EXPECT_GT(z, -4.0f);
+  EXPECT_LT(z, 6.0f);
+  t.run(3.0);
+  EXPECT_NEAR(t.obj("Cam").position().z, 6.0f, 1e-3f);
+
+  cam.setEnabled(false);
+  t.obj("Target").setPosition({0, 0, 50});
+  t.frames(5);
+  EXPECT_NEAR(t.obj("Cam").position().z, 6.0f, 1e-3f);
+}
+
+TEST_F(VehicleFixture, OrbitRigAppliesItsHorizontalValueAndReadsMouseYThroughTheHook) {
+  t.load({{"objects",
+           {{{"name", "Target"}, {"position", {0, 0, 0}}},
+            {{"name", "Rig"},
+             {"components",
+              {{{"type", "OrbitCameraRig"}, {"target", "Target"}, {"distance", 5}, {"height", 1}, {"pitch", 0}}}}}}}});
+  auto& rig = t.get<OrbitCameraRig>("Rig");
+  t.frames(1);
+  EXPECT_NEAR(glm::distance(t.obj("Rig").position(), Vec3(0, 1, 0)), 5.0f, 1e-4f);
+
+  // The horizontal value is applied every frame, as written, until changed.
+  rig.xAxisValue = 2.0f;
+  t.frames(10);
+  EXPECT_NEAR(rig.yaw(), 20.0f, 1e-3f);
+  rig.xAxisValue = 0.0f;
+  t.frames(3);
+  EXPECT_NEAR(rig.yaw(), 20.0f, 1e-3f);
+
+  // "Mouse Y" comes through whichever hook was installed last.
+  setAxisHook([](std::string_view) { return 100.0f; });
+  setAxisHook([](std::string_view name) { return name == "Mouse Y" ? -1.0f : 100.0f; });
+  t.frames(5);
+  EXPECT_NEAR(rig.pitch, 5.0f, 1e-4f);
+  EXPECT_NEAR(rig.yaw(), 20.0f, 1e-3f);  // the x value is not read from the hook by default
+  EXPECT_NEAR(glm::distance(t.obj("Rig").position(), Vec3(0, 1, 0)), 5.0f, 1e-4f);
+  setAxisHook({});
+}
+
+}  // namespace
+}  // namespace eng

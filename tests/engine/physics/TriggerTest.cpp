@@ -1,0 +1,197 @@
+// Trigger and collision reports: who gets them, when, and the rules for colliders that are
+// disabled, deactivated or destroyed while overlapping.
+#include <gtest/gtest.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "tests/engine/physics/PhysicsTestSupport.h"
+#include "tests/support/TestRuntime.h"
+
+using namespace eng;
+using nlohmann::json;
+using physics_test::Recorder;
+using testsupport::TestRuntime;
+using Events = std::vector<std::string>;
+
+namespace {
+
+const json kScene = json::parse(R"({"objects": [
+  {"name": "Zone", "components": [
+    {"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]},
+    {"type": "Recorder"}, {"type": "Recorder", "enabled": false}]},
+  {"name": "Ball", "position": [-5, 0, 0], "components": [
+    {"type": "Rigidbody", "useGravity": false},
+    {"type": "SphereCollider", "radius": 0.5},
+    {"type": "Recorder"}, {"type": "Recorder", "enabled": false}]}
+]})");
+
+struct TriggerTest : ::testing::Test {
+  TestRuntime t{{.withGame = false}};
+  void SetUp() override {
+    t->registry().add<Recorder>("Recorder");
+    t.load(kScene);
+  }
+  Recorder& rec(const char* path, int i) { return t.get<Recorder>(path, i); }
+  // Every recorder of both objects, disabled ones included, saw `zone` and `ball` respectively.
+  void expectAll(const Events& zone, const Events& ball) {
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(rec("Zone", i).events, zone) << "Zone recorder " << i;
+      EXPECT_EQ(rec("Ball", i).events, ball) << "Ball recorder " << i;
+    }
+  }
+  void place(const char* path, Vec3 p) { t.obj(path).setPosition(p); }
+  // Enough frames for at least one fixed step.
+  void step() { t.frames(2); }
+};
+
+TEST_F(TriggerTest, BodyMovedInAndOutEntersAndLeavesOnceOnEveryComponent) {
+  step();
+  expectAll({}, {});
+  place("Ball", {0.5f, 0, 0});
+  expectAll({}, {});  // seen at the next step, not at once
+  step();
+  expectAll({"enter Ball"}, {"enter Zone"});
+  t.frames(20);  // staying inside reports nothing more
+  expectAll({"enter Ball"}, {"enter Zone"});
+  place("Ball", {5, 0, 0});
+  step();
+  expectAll({"enter Ball", "exit Ball"}, {"enter Zone", "exit Zone"});
+  t.frames(10);
+  expectAll({"enter Ball", "exit Ball"}, {"enter Zone", "exit Zone"});
+}
+
+TEST_F(TriggerTest, OverlapIsExactNotBoundingBoxes) {
+  // The sphere's box would touch the trigger's corner region; the sphere itself does not.
+  place("Ball", {1.45f, 1.45f, 0});
+  step();
+  expectAll({}, {});
+  place("Ball", {1.3f, 0, 0});
+  step();
+  expectAll({"enter Ball"}, {"enter Zone"});
+}
+
+TEST_F(TriggerTest, TraceRecordsEntries) {
+  place("Ball", {0, 0, 0});
+  step();
+  int entries = 0;
+  for (const auto& e : t->trace().recorded())
+    if (e["event"] == "trigger enter" && e["object"] == "Zone" && e["other"] == "Ball") ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+enum class End { DisableCollider, Deactivate, Destroy };
+struct EndCase {
+  const char* name;
+  const char* side;  // whose collider / object ends the overlap
+  End end;
+};
+
+class TriggerEndTest : public TriggerTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TriggerEndTest, EndingAnOverlapSendsNoLeaveAndComingBackEntersAgain) {
+  const EndCase& c = GetParam();
+  const char* other = std::string(c.side) == "Ball" ? "Zone" : "Ball";
+  place("Ball", {0, 0, 0});
+  step();
+  SceneObject& ender = t.obj(c.side);
+  auto& collider = *ender.getComponents<Collider>()[0];
+  switch (c.end) {
+    case End::DisableCollider: collider.setEnabled(false); break;
+    case End::Deactivate: ender.setActive(false); break;
+    case End::Destroy: t->destroy(ender); break;
+  }
+  t.frames(5);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(rec(other, i).events, Events{std::string("enter ") + c.side});
+  if (c.end == End::Destroy) return;
+  if (c.end == End::DisableCollider) collider.setEnabled(true);
+  else ender.setActive(true);
+  step();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(rec(other, i).events, (Events{std::string("enter ") + c.side, std::string("enter ") + c.side}));
+    EXPECT_EQ(rec(c.side, i).events, (Events{std::string("enter ") + other, std::string("enter ") + other}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, TriggerEndTest,
+                         ::testing::Values(EndCase{"BallColliderDisabled", "Ball", End::DisableCollider},
+                                           EndCase{"BallDeactivated", "Ball", End::Deactivate},
+                                           EndCase{"BallDestroyed", "Ball", End::Destroy},
+                                           EndCase{"ZoneColliderDisabled", "Zone", End::DisableCollider},
+                                           EndCase{"ZoneDeactivated", "Zone", End::Deactivate}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TriggerTest, CollidersOfABodyOnChildObjectsReportToTheBodyObjectToo) {
+  SceneObject& child = t->createObject("Child", &t.obj("Ball"));
+  child.addComponent<SphereCollider>().isTrigger = true;
+  auto& childRec = child.addComponent<Recorder>();
+  place("Ball", {0, 0, 0});
+  step();
+  // Two colliders of the ball's body overlap the zone: one entry for each pair.
+  EXPECT_EQ(rec("Zone", 0).events, (Events{"enter Ball", "enter Child"}));
+  EXPECT_EQ(childRec.events, Events{"enter Zone"});
+  EXPECT_EQ(rec("Ball", 0).events, (Events{"enter Zone", "enter Zone"}));
+}
+
+TEST_F(TriggerTest, PairsWithoutABodyOrCharacterAreNotTracked) {
+  // A static solid box inside a static trigger: nothing.
+  SceneObject& wall = t->createObject("Wall");
+  wall.addComponent<BoxCollider>();
+  auto& wallRec = wall.addComponent<Recorder>();
+  step();
+  EXPECT_TRUE(wallRec.events.empty());
+  EXPECT_TRUE(rec("Zone", 0).events.empty());
+  // The same trigger carried by a kinematic body sees the static box.
+  auto& rb = t.obj("Zone").addComponent<Rigidbody>();
+  rb.isKinematic = true;
+  step();
+  EXPECT_EQ(wallRec.events, Events{"enter Zone"});
+  EXPECT_EQ(rec("Zone", 0).events, Events{"enter Wall"});
+}
+
+TEST_F(TriggerTest, TwoTriggersOnBodiesSeeEachOther) {
+  t.obj("Ball").getComponent<SphereCollider>()->isTrigger = true;
+  place("Ball", {0.8f, 0, 0});
+  step();
+  expectAll({"enter Ball"}, {"enter Zone"});
+}
+
+TEST_F(TriggerTest, ShapeChangesTakeEffectAtTheNextStep) {
+  place("Ball", {2.0f, 0, 0});
+  step();
+  expectAll({}, {});
+  t.obj("Ball").getComponent<SphereCollider>()->radius = 1.5f;
+  step();
+  expectAll({"enter Ball"}, {"enter Zone"});
+  t.obj("Zone").getComponent<BoxCollider>()->center = Vec3(-3, 0, 0);
+  step();
+  expectAll({"enter Ball", "exit Ball"}, {"enter Zone", "exit Zone"});
+}
+
+const json kDrop = json::parse(R"({"objects": [
+  {"name": "Ground", "position": [0, -0.5, 0], "components": [
+    {"type": "BoxCollider", "size": [10, 1, 10]}, {"type": "Recorder"}, {"type": "Recorder", "enabled": false}]},
+  {"name": "Crate", "position": [0, 2, 0], "components": [
+    {"type": "Rigidbody"}, {"type": "BoxCollider"}, {"type": "Recorder"}]}
+]})");
+
+TEST(CollisionTest, SolidContactReportsOnceToEnabledComponentsOfBoth) {
+  TestRuntime t{{.withGame = false}};
+  t->registry().add<Recorder>("Recorder");
+  t.load(kDrop);
+  t.run(4.0);
+  EXPECT_EQ(t.get<Recorder>("Crate").events, Events{"hit Ground"});
+  EXPECT_EQ(t.get<Recorder>("Ground", 0).events, Events{"hit Crate"});
+  EXPECT_TRUE(t.get<Recorder>("Ground", 1).events.empty());  // collision reports skip disabled ones
+  // The crate came to rest on the ground, not in it.
+  EXPECT_NEAR(t.obj("Crate").position().y, 0.5f, 0.03f);
+  EXPECT_TRUE(t.obj("Crate").getComponent<Rigidbody>()->isSleeping());
+  // Lifted and dropped again: a new contact.
+  t.obj("Crate").setPosition({0, 1.5f, 0});
+  t.run(2.0);
+  EXPECT_EQ(t.get<Recorder>("Crate").events, (Events{"hit Ground", "hit Ground"}));
+}
+
+}  // namespace
