@@ -1,7 +1,9 @@
 # Each module is one folder of sources built as its own static library, so a module can be
 # worked on and tested without building the rest.
 add_library(citygame_options INTERFACE)
-target_compile_options(citygame_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+target_compile_options(citygame_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter
+  # Designated initialisers that leave defaulted members out are how option structs are meant to be used.
+  -Wno-missing-field-initializers)
 if(CITYGAME_WERROR)
   target_compile_options(citygame_options INTERFACE -Werror)
 endif()

@@ -109,7 +109,7 @@ void ThirdPersonController::move(Vec3 m, bool crouch, bool jump) {
   }
 
   updateAnimator(verticalSpeed);
-  ProgressStepCycle(glm::length(m));
+  if (!crouching_) ProgressStepCycle(glm::length(m));
 }
 
 void ThirdPersonController::updateCrouch(bool crouch) {

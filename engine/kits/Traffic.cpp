@@ -122,7 +122,7 @@ void TrafficController::spawn(Kind& k, const std::vector<std::string>& templates
 void TrafficController::update() {
   prune(cars_, true);
   prune(walkers_, false);
-
+  trim(cars_, maxVehicles);
   trim(walkers_, maxPedestrians);
   const double now = runtime().time().time();
   auto maybeSpawn = [&](Kind& k, int max, const std::vector<std::string>& templates, bool vehicle) {

@@ -478,12 +478,13 @@ struct PhysicsWorld::Impl {
 
     Rigidbody& rb = *b.rb;
     if (!b.kinematic) {
-      if (rb.pendingVelocity_ != Vec3(0.0f)) b.body->setLinearVelocity(toBt(rb.pendingVelocity_));
-      if (rb.pendingAngularVelocity_ != Vec3(0.0f)) b.body->setAngularVelocity(toBt(rb.pendingAngularVelocity_));
-      if (rb.pendingImpulse_ != Vec3(0.0f)) b.body->applyCentralImpulse(toBt(rb.pendingImpulse_));
+      if (rb.pendingVelocity_ != Vec3(0.0f))
+        b.body->setLinearVelocity(toBt(rb.pendingVelocity_) * b.body->getLinearFactor());
+      if (rb.pendingAngularVelocity_ != Vec3(0.0f))
+        b.body->setAngularVelocity(toBt(rb.pendingAngularVelocity_) * b.body->getAngularFactor());
       if (rb.pendingForce_ != Vec3(0.0f)) b.body->applyCentralForce(toBt(rb.pendingForce_));
     }
-    rb.pendingVelocity_ = rb.pendingAngularVelocity_ = rb.pendingImpulse_ = rb.pendingForce_ = Vec3(0.0f);
+    rb.pendingVelocity_ = rb.pendingAngularVelocity_ = rb.pendingForce_ = Vec3(0.0f);
   }
 
   // Structural changes: new, removed and re-parented colliders, new shapes, new bodies.

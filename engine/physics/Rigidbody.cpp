@@ -1,5 +1,7 @@
 #include "engine/physics/Rigidbody.h"
 
+#include <algorithm>
+
 #include "engine/core/Runtime.h"
 #include "engine/physics/PhysicsInternal.h"
 
@@ -72,8 +74,8 @@ void Rigidbody::addImpulse(Vec3 impulse) {
     if (b->isKinematicObject()) return;
     b->applyCentralImpulse(toBt(impulse));
     b->activate(true);
-  } else {
-    pendingImpulse_ += impulse;
+  } else if (!isKinematic) {
+    pendingVelocity_ += masked(impulse / std::max(mass, 1e-4f), constraints);
   }
 }
 

@@ -66,7 +66,6 @@ class Rigidbody : public Component {
   Vec3 pendingVelocity_{0.0f};
   Vec3 pendingAngularVelocity_{0.0f};
   Vec3 pendingForce_{0.0f};
-  Vec3 pendingImpulse_{0.0f};
   bool hasMovePosition_ = false;
   bool hasMoveRotation_ = false;
   Vec3 movePosition_{0.0f};

@@ -131,7 +131,7 @@ void AdsMediator::UnPauseGame() {
   if (!isPaused) return;
   for (const auto& [source, wasPlaying] : audioSourceStates) {
     // A source that went away with its scene while the ad was on screen is skipped.
-    if (wasPlaying && source) source->unPause();
+    if (source) source->unPause();
   }
   setTimeScale(originalTimeScale);
   isPaused = false;

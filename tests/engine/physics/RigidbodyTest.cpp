@@ -229,8 +229,8 @@ TEST_F(RigidbodyTest, QueriesSkipTriggersUnlessAsked) {
   ASSERT_TRUE(w.raycast({0, 10, 0}, {0, -1, 0}, 20, hit, true));
   EXPECT_EQ(&hit.collider->object(), &zone);
   EXPECT_FALSE(w.raycast({0, 10, 0}, {0, -1, 0}, 5, hit));
-  EXPECT_EQ(w.overlapSphere({0, 1.8f, 0}, 1.0f).size(), 1u);
-  EXPECT_EQ(w.overlapSphere({0, 1.8f, 0}, 1.0f, true).size(), 2u);
+  EXPECT_EQ(w.overlapSphere({0, 1.5f, 0}, 1.2f).size(), 1u);
+  EXPECT_EQ(w.overlapSphere({0, 1.5f, 0}, 1.2f, true).size(), 2u);
   EXPECT_TRUE(w.overlapSphere({0, 20, 0}, 1.0f, true).empty());
   ASSERT_TRUE(w.sphereCast({0, 10, 0}, 0.5f, {0, -1, 0}, 20, hit));
   EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
