@@ -19,6 +19,9 @@
 // states: name -> {length: seconds (>= 0, default 0), loop: bool (default false), next: name of the
 //   state that follows when a non-looping state ends (none: it stays at its end), events: list of
 //   {time: seconds into the state, op: operation name, arg: optional int, float, bool or string}}.
+// An event calls its operation (by name, through the registry) on the first component of the
+// animator's object that has one, when the state's time reaches the event's time; a looping state
+// fires its events once per cycle.
 // default: the state an animator plays when it is switched on (none: it plays nothing until told).
 // parameters: name -> "bool" | "float" (default false / 0), or {"type": "bool" | "float", "default": v}.
 // A malformed entry is left out and described in `problems`; an animator using the controller logs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/kits/KitMath.h"
@@ -139,6 +140,7 @@ void AeroplaneAudio::update() {
   const float load = kit::clamp01(std::max(plane->throttle(), bySpeed));
   pitch_ = idlePitch + (fullPitch - idlePitch) * load;
   volume_ = idleVolume + (1.0f - idleVolume) * plane->throttle();
+  if (auto source = object().getComponent<AudioSource>()) source->setVolume(volume_);
 }
 
 // ---- LandingGear ----

@@ -91,8 +91,8 @@ class AeroplaneControlSurfaceAnimator : public Component {
   Quat rest_[4] = {identityQuat(), identityQuat(), identityQuat(), identityQuat()};
 };
 
-// The engine sound's pitch and volume from throttle and speed, while enabled. The values are read by
-// whatever plays the sound.
+// The engine sound's pitch and volume from throttle and speed, while enabled. The volume goes to the
+// AudioSource on the same object, when there is one; the pitch is there for a mixer that can bend it.
 class AeroplaneAudio : public Component {
  public:
   float idlePitch = 0.6f;

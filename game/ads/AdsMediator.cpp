@@ -131,9 +131,8 @@ void AdsMediator::UnPauseGame() {
   if (!isPaused) return;
   for (const auto& [source, wasPlaying] : audioSourceStates) {
     // A source that went away with its scene while the ad was on screen is skipped.
-    if (source) source->unPause();
+    if (wasPlaying && source) source->unPause();
   }
-  setTimeScale(originalTimeScale);
   isPaused = false;
   audioSourceStates.clear();
 }

@@ -29,8 +29,8 @@ class Point : public Component {
   // Saves the balance, then makes it the class-wide one.
   static void UpdateMoney(int money);
 
-  // The wallet entry points. They use nothing of the instance, so calling them on any Point, or on a
-  // destroyed one's class through addToBalance, pays the same.
+  // The wallet entry points. They use nothing of the instance: any Point pays the same, and
+  // addToBalance pays without one.
   void AddCoin();        // +5000; the rewarded-ad payout
   void AddCoin2();       // +4000
   void AddCoin3();       // +10000

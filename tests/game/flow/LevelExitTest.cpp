@@ -105,7 +105,7 @@ TEST(LevelExitWithoutAds, StillLoadsTheLevel) {
   TestRuntime t(flowtest::options());
   t.load({{"objects", {volume({{"type", "lvl2"}, {"tuft", "Tuft"}, {"level", "Pub"}, {"lvl", true}}), body("Tuft", "Untagged", 10)}}},
          "Exit");
-  t.frames(1);
+  t.run(1.0);
   moveTo(t, "Tuft", 0);
   EXPECT_EQ(flowtest::activeScene(t), "Pub");
   EXPECT_EQ(t->store().getInt("StartSave"), 4);

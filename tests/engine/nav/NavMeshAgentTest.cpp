@@ -1,0 +1,121 @@
+// Navigation: the mesh built from a scene's static boxes when it loads, agents walking their paths
+// while enabled, and destinations off the mesh.
+#include <gtest/gtest.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshWorld.h"
+#include "tests/support/TestRuntime.h"
+
+using namespace eng;
+using nlohmann::json;
+using testsupport::TestRuntime;
+
+namespace {
+
+// A 20 x 20 floor (top at y = 0) with a wall across the middle that leaves a gap at x > 6, and a
+// separate island far away.
+const json kScene = json::parse(R"({"objects": [
+  {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+  {"name": "Wall", "position": [-2, 1, 0], "components": [{"type": "BoxCollider", "size": [16, 2, 1]}]},
+  {"name": "Island", "position": [40, -0.5, 0], "components": [{"type": "BoxCollider", "size": [6, 1, 6]}]},
+  {"name": "Zone", "position": [0, 1, 5], "components": [{"type": "BoxCollider", "size": [3, 3, 3], "isTrigger": true}]},
+  {"name": "Walker", "position": [-6, 0, -6], "components": [{"type": "NavMeshAgent", "speed": 4}]}
+]})");
+
+struct NavMeshAgentTest : ::testing::Test {
+  TestRuntime t{{.withGame = false}};
+  NavMeshAgent* agent = nullptr;
+  SceneObject* walker = nullptr;
+  void SetUp() override {
+    t.load(kScene);
+    walker = &t.obj("Walker");
+    agent = walker->getComponent<NavMeshAgent>().get();
+  }
+  NavMeshWorld& nav() { return *NavMeshWorld::of(t.rt()); }
+};
+
+TEST_F(NavMeshAgentTest, MeshIsBuiltWhenTheSceneLoads) {
+  EXPECT_TRUE(nav().hasMesh());
+  EXPECT_GT(nav().polygonCount(), 0);
+  Vec3 p;
+  ASSERT_TRUE(nav().samplePosition({3, 2, 3}, {1, 3, 1}, p));
+  EXPECT_NEAR(p.y, 0.0f, 0.2f);
+  EXPECT_NEAR(p.x, 3.0f, 1e-3f);
+  // Trigger volumes are not floors, and the wall's inside is not walkable.
+  EXPECT_FALSE(nav().samplePosition({-2, 1, 0}, {0.3f, 0.5f, 0.3f}, p));
+}
+
+TEST_F(NavMeshAgentTest, AgentWalksAroundTheWallToItsDestination) {
+  ASSERT_TRUE(agent->setDestination({-6, 0, 6}));
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_EQ(agent->pathStatus(), NavMeshAgent::Complete);
+  // Around the end of the wall, not through it.
+  EXPECT_GT(agent->remainingDistance(), 20.0f);
+  const float expectedTime = agent->remainingDistance() / agent->speed;
+  t.run(expectedTime * 0.5);
+  EXPECT_GT(walker->position().x, 0.0f);  // on its way round
+  t.run(expectedTime * 0.5 + 0.5);
+  EXPECT_NEAR(walker->position().x, -6.0f, 0.05f);
+  EXPECT_NEAR(walker->position().z, 6.0f, 0.05f);
+  EXPECT_NEAR(walker->position().y, 0.0f, 0.2f);
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_FLOAT_EQ(agent->remainingDistance(), 0.0f);
+  // Facing the way it last walked (towards -x along the last leg).
+  EXPECT_LT(walker->forward().x, -0.5f);
+}
+
+TEST_F(NavMeshAgentTest, FollowsOnlyWhileEnabledAndHonoursStoppingDistance) {
+  agent->stoppingDistance = 2.0f;
+  ASSERT_TRUE(agent->setDestination({6, 0, -6}));
+  agent->setEnabled(false);
+  t.run(1.0);
+  EXPECT_EQ(walker->position(), Vec3(-6, 0, -6));
+  agent->setEnabled(true);
+  t.run(5.0);
+  EXPECT_NEAR(walker->position().x, 4.0f, 0.1f);
+  EXPECT_NEAR(agent->remainingDistance(), 2.0f, 0.1f);
+}
+
+TEST_F(NavMeshAgentTest, DestinationJustOffTheMeshUsesTheNearestPoint) {
+  ASSERT_TRUE(agent->setDestination({-6, 0, -12}));  // 2 past the floor's edge
+  EXPECT_EQ(agent->pathStatus(), NavMeshAgent::Complete);
+  EXPECT_GT(agent->destination().z, -10.0f);
+  t.run(3.0);
+  EXPECT_NEAR(walker->position().z, agent->destination().z, 0.05f);
+  EXPECT_GT(walker->position().z, -10.0f);
+}
+
+TEST_F(NavMeshAgentTest, UnreachableIslandGivesAPartialPath) {
+  ASSERT_TRUE(agent->setDestination({40, 0, 0}));
+  EXPECT_EQ(agent->pathStatus(), NavMeshAgent::Partial);
+}
+
+TEST_F(NavMeshAgentTest, DestinationFarFromAnyMeshDoesNothingAndLogsOnce) {
+  t->log().clear();
+  EXPECT_FALSE(agent->setDestination({100, 0, 100}));
+  EXPECT_FALSE(agent->setDestination({100, 0, 100}));  // a script asking every frame
+  t.run(1.0);
+  EXPECT_EQ(walker->position(), Vec3(-6, 0, -6));
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_EQ(agent->pathStatus(), NavMeshAgent::Invalid);
+  EXPECT_EQ(t->log().count("no navigation mesh near the destination"), 1u);
+}
+
+TEST_F(NavMeshAgentTest, WarpPutsTheAgentOnTheMesh) {
+  agent->warp({5, 3, 5});
+  EXPECT_NEAR(walker->position().y, 0.0f, 0.2f);
+  EXPECT_NEAR(walker->position().x, 5.0f, 1e-3f);
+  EXPECT_FALSE(agent->hasPath());
+}
+
+TEST(NavMeshTest, NoStaticGeometryMeansNoMesh) {
+  TestRuntime t{{.withGame = false}};
+  t.load(json::parse(R"({"objects": [
+    {"name": "Crate", "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]},
+    {"name": "Walker", "components": [{"type": "NavMeshAgent"}]}]})"));
+  EXPECT_FALSE(NavMeshWorld::of(t.rt())->hasMesh());
+  EXPECT_FALSE(t.get<NavMeshAgent>("Walker").setDestination({1, 0, 1}));
+}
+
+}  // namespace
