@@ -61,19 +61,26 @@ void Animator::setController(std::shared_ptr<AnimatorController> controller) {
 // ---------------------------------------------------------------------------------------------
 // States
 
+const AnimationState* Animator::stateInfo() const {
+  if (current_ < 0 || !controller_ || controller_.get() != stateOwner_ ||
+      std::size_t(current_) >= controller_->states.size())
+    return nullptr;
+  return &controller_->states[std::size_t(current_)];
+}
+
 const std::string& Animator::currentState() const {
-  if (current_ < 0 || !controller_ || std::size_t(current_) >= controller_->states.size()) return kNoState;
-  return controller_->states[std::size_t(current_)].name;
+  const AnimationState* s = stateInfo();
+  return s ? s->name : kNoState;
 }
 
 double Animator::normalizedTime() const {
-  if (current_ < 0 || !controller_) return 0.0;
-  const double len = controller_->states[std::size_t(current_)].length;
-  return len > 0 ? time_ / len : 0.0;
+  const AnimationState* s = stateInfo();
+  return s && s->length > 0 ? time_ / s->length : 0.0;
 }
 
 bool Animator::isPlaying(std::string_view state) const {
-  return current_ >= 0 && !ended_ && currentState() == state;
+  const AnimationState* s = stateInfo();
+  return s && !ended_ && s->name == state;
 }
 
 bool Animator::hasState(std::string_view state) const { return controller_ && controller_->stateIndex(state) >= 0; }
@@ -92,8 +99,9 @@ void Animator::enter(int state) {
   if (state < 0 || !controller_) return;
   const std::shared_ptr<AnimatorController> ctl = controller_;  // hooks may swap the controller
   const std::string from = currentState();
-  const bool hadState = current_ >= 0;
+  const bool hadState = stateInfo() != nullptr;
   current_ = state;
+  stateOwner_ = ctl.get();
   time_ = 0.0;
   cursor_ = 0;
   ended_ = false;
@@ -106,12 +114,15 @@ void Animator::enter(int state) {
 
 void Animator::leaveCurrent() {
   if (current_ < 0) return;
+  const bool hadState = stateInfo() != nullptr;
   const std::string from = currentState();
   current_ = -1;
+  stateOwner_ = nullptr;
   time_ = 0.0;
   cursor_ = 0;
   ended_ = false;
-  callHooks(false, from, ++generation_);
+  ++generation_;
+  if (hadState) callHooks(false, from, generation_);
 }
 
 void Animator::callHooks(bool entering, const std::string& state, std::uint64_t generation) {
@@ -128,9 +139,10 @@ void Animator::callHooks(bool entering, const std::string& state, std::uint64_t 
 }
 
 void Animator::advance(double dt) {
-  if (current_ < 0 || ended_ || dt <= 0 || !controller_) return;
+  const AnimationState* info = stateInfo();
+  if (!info || ended_ || dt <= 0) return;
   const std::shared_ptr<AnimatorController> ctl = controller_;  // events may swap the controller
-  const AnimationState& s = ctl->states[std::size_t(current_)];
+  const AnimationState& s = *info;
   const std::uint64_t gen = generation_;
   time_ += dt;
   if (s.loop) {

@@ -86,6 +86,9 @@ class Animator : public Component {
     float f = 0.0f;
   };
 
+  // The current state, or nullptr; also nullptr when the controller field was replaced behind
+  // setController's back (a tool writing the field), which leaves the old state meaningless.
+  const AnimationState* stateInfo() const;
   void enter(int state);
   void leaveCurrent();
   void callHooks(bool entering, const std::string& state, std::uint64_t generation);
@@ -99,7 +102,8 @@ class Animator : public Component {
   std::shared_ptr<AnimatorController> controller_;
   bool applyRootMotion_ = false;
 
-  int current_ = -1;  // index into the controller's states
+  int current_ = -1;  // index into the states of stateOwner_
+  const AnimatorController* stateOwner_ = nullptr;
   double time_ = 0.0;
   std::size_t cursor_ = 0;  // next event of the current state
   bool ended_ = false;      // a non-looping state without a next state reached its end

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/anim/ClipAnimation.h"
+#include "engine/runner/ScenarioRunner.h"
 #include "tests/support/TestRuntime.h"
 
 namespace {
@@ -268,6 +269,21 @@ TEST(Animator, ControllerProblemsAreLoggedNotFatal) {
   for (const char* fragment : {"default state \"Nowhere\" is not a state", "\"length\" must be",
                                "next state \"Gone\" is not a state", "unknown type \"int\""})
     EXPECT_TRUE(t->log().contains(fragment)) << fragment;
+}
+
+TEST(Animator, ControllerFieldWrittenByAToolDropsTheOldState) {
+  Fixture f;
+  f.t->assets().setData({{"controllers", {{"Tiny", {{"states", {{"Only", {{"length", 0.1}}}}}}}}}});
+  Animator& a = f.anim();
+  a.play("Spin");  // index past the end of Tiny's states
+  eng::ScenarioRunner runner(f.t.rt(), testsupport::kFrameDt);
+  ASSERT_EQ(runner.runStep(
+                {{"set", {{"field", "Door"}, {"component", "Animator"}, {"name", "controller"}, {"value", "Tiny"}}}}, 1),
+            "");
+  f.t.frames(30);
+  EXPECT_EQ(a.currentState(), "");
+  a.play("Only");
+  EXPECT_EQ(a.currentState(), "Only");
 }
 
 TEST(ClipAnimation, NamedClipPlaysForItsLengthUnlessItLoops) {
