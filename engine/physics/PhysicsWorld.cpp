@@ -580,6 +580,7 @@ struct PhysicsWorld::Impl {
           if (at == b.children.end()) break;
           p->localInBody = local;
           b.compound->updateChildTransform(int(at - b.children.begin()), local, true);
+          if (!b.kinematic) b.body->activate(true);
           break;
         }
         case Placement::None: break;

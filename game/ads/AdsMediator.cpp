@@ -128,6 +128,7 @@ void AdsMediator::PauseGame() {
 }
 
 void AdsMediator::UnPauseGame() {
+  if (!isPaused) return;
   for (const auto& [source, wasPlaying] : audioSourceStates) {
     // A source that went away with its scene while the ad was on screen is skipped.
     if (wasPlaying && source) source->unPause();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/AdNetwork.h"
 #include "engine/anim/Animator.h"
 #include "engine/app/Application.h"
 #include "engine/effects/ScreenEffects.h"
@@ -86,7 +87,14 @@ TEST_P(MenuTimeScale, LeavesTheTimeScaleAt1_4) {
   g.t->time().setTimeScale(GetParam().before);
   g.call(GetParam().op);
   EXPECT_FLOAT_EQ(g.t->time().timeScale(), 1.4f);
+  // The menu's interstitial freezes the game while it is up; closing it gives back the 1.4.
   g.t.frames(2);
+  auto& network = *eng::AdNetwork::of(g.t.rt());
+  if (network.onScreen() != eng::AdOnScreen::None) {
+    EXPECT_EQ(g.t->time().timeScale(), 0.0f);
+    EXPECT_EQ(network.closeAd(), "");
+    g.t.frames(2);
+  }
   EXPECT_FLOAT_EQ(g.t->time().timeScale(), 1.4f);
 }
 
