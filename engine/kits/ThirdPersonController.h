@@ -6,7 +6,7 @@
 // floats "Forward", "Turn", "Jump".
 //
 // Derived classes extend it: ProgressStepCycle runs once per move() while not crouching, with the
-// length of that move vector (0 at rest). A derived onStart must call ThirdPersonController::onStart.
+// length of that move vector (0 at rest). A derived onStart or fixedUpdate must call the base one.
 #include <cstdint>
 
 #include "engine/core/Component.h"
