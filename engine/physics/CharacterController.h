@@ -1,7 +1,8 @@
 #pragma once
 // An upright capsule moved by script through move(), not by dynamics: it slides along walls, climbs
 // steps up to `stepOffset`, stands on slopes up to `slopeLimit` degrees and pushes nothing. Trigger
-// volumes report it entering and leaving like a body; dynamic bodies collide with it.
+// volumes report it entering and leaving like a body; dynamic bodies collide with it. It is always
+// solid (isTrigger has no effect) and never part of a Rigidbody.
 #include "engine/physics/Collider.h"
 
 namespace eng {

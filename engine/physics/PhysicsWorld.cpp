@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 
 #include "engine/core/Runtime.h"
@@ -208,7 +209,7 @@ struct PhysicsWorld::Impl {
   TriggerFilter filter;
 
   std::vector<std::unique_ptr<Proxy>> proxies;
-  std::vector<std::uint32_t> freeProxies;  // highest first, so the lowest free id is reused
+  std::vector<std::uint32_t> freeProxies;  // a min-heap: the lowest free id is reused first
   std::size_t proxyCount = 0;
   std::vector<std::unique_ptr<Body>> bodies;
   std::size_t bodyCount = 0;
@@ -235,6 +236,7 @@ struct PhysicsWorld::Impl {
     if (c.proxy_) return;
     std::uint32_t id;
     if (!freeProxies.empty()) {
+      std::pop_heap(freeProxies.begin(), freeProxies.end(), std::greater<>());
       id = freeProxies.back();
       freeProxies.pop_back();
     } else {
@@ -263,7 +265,7 @@ struct PhysicsWorld::Impl {
     unplace(*p);
     proxies[c.proxy_].reset();
     freeProxies.push_back(c.proxy_);
-    std::sort(freeProxies.begin(), freeProxies.end(), std::greater<>());
+    std::push_heap(freeProxies.begin(), freeProxies.end(), std::greater<>());
     c.proxy_ = 0;
     --proxyCount;
   }

@@ -17,7 +17,7 @@ namespace {
 Quat templateRotation(std::string_view name) {
   const nlohmann::json* data = scenes().templateData(name);
   if (!data || !data->contains("rotation")) return eng::identityQuat();
-  const nlohmann::json& r = (*data)["rotation"];
+  const nlohmann::json& r = data->at("rotation");
   if (!r.is_array() || r.size() != 3) return eng::identityQuat();
   for (const auto& angle : r)
     if (!angle.is_number()) return eng::identityQuat();
