@@ -25,10 +25,11 @@ json volume(json component) {
           {"components", {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {2, 2, 2}}}, std::move(component)}}};
 }
 
-// Moves a body into (or out of) the volume at the origin; the entry is reported at the next step.
+// Moves a body into (or out of) the volume at the origin; the entry is reported at the next physics
+// step, which two frames of 1/60 s always contain.
 void moveTo(TestRuntime& t, const std::string& name, double x) {
   t.obj(name).setPosition({float(x), 0.0f, 0.0f});
-  t.frames(1);
+  t.frames(2);
 }
 
 int tracedCount(TestRuntime& t, const json& fields) {

@@ -40,6 +40,13 @@ struct DialogueTest : ::testing::Test {
   std::string panelState() { return t.get<eng::Animator>("Panel").currentState(); }
 };
 
+// What the counter reads at a frame: the sum of that many 0.1f steps, with the float's own rounding.
+int countedAt(int frame) {
+  float counter = 0.0f;
+  for (int i = 0; i < frame; ++i) counter += 0.1f;
+  return int(counter);
+}
+
 }  // namespace
 
 // Frame 0 is the first frame after the 0.001 s wait: the next frame at 60 frames a second.
@@ -59,7 +66,7 @@ TEST_F(DialogueTest, RevealGainsOneCharacterAboutEveryTenFrames) {
   }
   EXPECT_EQ(label().visibleText(), "Let's go h");
   t.frames(1000);  // never stops by itself, whatever the text's length
-  EXPECT_EQ(visible(), 110);
+  EXPECT_EQ(visible(), countedAt(1100));
   EXPECT_EQ(label().visibleText(), "Let's go home");
 }
 
@@ -109,7 +116,7 @@ TEST_F(DialogueTest, CarutStopEndsEveryReveal) {
   console().CarutStop();
   EXPECT_EQ(t->runningRoutines(), 0u);
   t.frames(50);
-  EXPECT_EQ(visible(), 4);  // the limit last set stays
+  EXPECT_EQ(visible(), countedAt(40));  // the limit last set stays
 }
 
 TEST_F(DialogueTest, DeactivationEndsTheReveal) {
