@@ -10,15 +10,17 @@
 //  - A pair of a trigger collider and any other collider is tracked when at least one of the two
 //    is carried by a Rigidbody or is a CharacterController. Colliders of the same body (or, for
 //    static ones, of the same object) never pair.
-//  - When a tracked pair starts to overlap, every component of both objects gets onTriggerEnter
+//  - When a tracked pair starts to overlap, every component of both colliders' objects (and of
+//    the objects of the bodies carrying them, when those are other objects) gets onTriggerEnter
 //    with the other collider, disabled components too, as long as their object is active; when it
 //    stops overlapping, onTriggerExit in the same way.
 //  - An overlap ended by disabling a collider, deactivating or destroying its object sends no
 //    leave. A pair that overlaps when the collider is enabled again, or its object shown again,
 //    enters anew.
 //  - A placement set by script is seen at the next step.
-// Collision reports: when two solid colliders (of which at least one is on a dynamic body) start
-// touching, every enabled component of both objects gets onCollisionEnter with the other object.
+// Collision reports: when two solid colliders (at least one of them on a dynamic body) start
+// touching, every enabled component of both objects (and of their bodies' objects) gets
+// onCollisionEnter with the other collider and its object; they touch again only after parting.
 #include <cstddef>
 #include <memory>
 #include <vector>

@@ -195,3 +195,51 @@ TEST(CollisionTest, SolidContactReportsOnceToEnabledComponentsOfBoth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CollisionTest, ReportsNameTheTouchingColliderOfABodyWithSeveral) {
+  TestRuntime t{{.withGame = false}};
+  t->registry().add<Recorder>("Recorder");
+  t.load(json::parse(R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [
+      {"type": "BoxCollider", "size": [10, 1, 10]}, {"type": "Recorder"}]},
+    {"name": "Car", "position": [0, 3, 0], "components": [
+      {"type": "Rigidbody", "constraints": 112}, {"type": "Recorder"}],
+     "children": [
+       {"name": "Roof", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "size": [2, 0.5, 2]}]},
+       {"name": "Wheels", "position": [0, -1, 0], "components": [{"type": "SphereCollider"}, {"type": "Recorder"}]}]}
+  ]})"));
+  t.run(2.0);
+  EXPECT_EQ(t.get<Recorder>("Ground").events, Events{"hit Wheels"});
+  EXPECT_EQ(t.get<Recorder>("Car/Wheels").events, Events{"hit Ground"});
+  EXPECT_EQ(t.get<Recorder>("Car").events, Events{"hit Ground"});  // the body's object hears it too
+  EXPECT_NEAR(t.obj("Car/Wheels").position().y, 0.5f, 0.03f);
+}
+
+// The same scene, seed and frame step give the same placements, bit for bit.
+std::vector<Vec3> pileUp() {
+  TestRuntime t{{.withGame = false}};
+  json objects = json::array();
+  objects.push_back(json::parse(
+      R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]})"));
+  for (int i = 0; i < 12; ++i)
+    objects.push_back({{"name", "Crate" + std::to_string(i)},
+                       {"position", {0.3 * (i % 3), 1.0 + 1.1 * i, 0.2 * (i % 2)}},
+                       {"rotation", {0, 17 * i, 0}},
+                       {"components", json::parse(R"([{"type": "Rigidbody"}, {"type": "BoxCollider"}])")}});
+  t.load({{"objects", objects}});
+  t.run(3.0);
+  std::vector<Vec3> out;
+  for (int i = 0; i < 12; ++i) out.push_back(t.obj("Crate" + std::to_string(i)).position());
+  return out;
+}
+
+TEST(DeterminismTest, SameRunSamePlacements) {
+  const auto a = pileUp();
+  const auto b = pileUp();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << "crate " << i;
+}
+
+}  // namespace
