@@ -20,12 +20,15 @@ void CharacterController::reflect(ClassBuilder<CharacterController>& b) {
 int CharacterController::move(Vec3 displacement) {
   PhysicsWorld* w = PhysicsWorld::of(runtime());
   if (!w || !isActiveAndEnabled()) {
-    runtime().log().warning("CharacterController.move on a controller that is disabled or inactive", &object());
+    if (!warned_)
+      runtime().log().warning("CharacterController.move on a controller that is disabled or inactive", &object());
+    warned_ = true;
     grounded_ = false;
     velocity_ = Vec3(0.0f);
     flags_ = None;
     return None;
   }
+  warned_ = false;
   flags_ = w->moveCharacter(*this, displacement, grounded_, velocity_);
   return flags_;
 }

@@ -32,6 +32,7 @@ class CharacterController : public Collider {
   bool grounded_ = false;
   Vec3 velocity_{0.0f};
   int flags_ = None;
+  bool warned_ = false;  // one log line per run of moves while disabled
 };
 
 }  // namespace eng

@@ -62,23 +62,39 @@ struct TriggerFilter : btOverlapFilterCallback {
 
 bool acceptsQuery(const Proxy* p, bool hitTriggers) { return p && (hitTriggers || !p->trigger); }
 
+bool ignored(const Proxy* p, const SceneObject* ignore) {
+  return ignore && (p->object == ignore || p->object->isDescendantOf(*ignore));
+}
+
+// Closest ray hit on a surface the ray enters (a ray that starts inside a collider leaves it
+// without hitting it).
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-  RayCallback(const btVector3& from, const btVector3& to, bool triggers)
-      : ClosestRayResultCallback(from, to), triggers(triggers) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return acceptsQuery(proxyOf(proxy), triggers); }
+  RayCallback(const btVector3& from, const btVector3& to, bool triggers, const SceneObject* ignore)
+      : ClosestRayResultCallback(from, to), triggers(triggers), ignore(ignore) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Proxy* p = proxyOf(proxy);
+    return acceptsQuery(p, triggers) && !ignored(p, ignore);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(m_rayToWorld - m_rayFromWorld) > 0 || r.m_hitFraction <= 0) return m_closestHitFraction;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
   bool triggers;
+  const SceneObject* ignore;
 };
 
 // Closest hit of a swept shape, ignoring `self` (its object and descendants) and surfaces that the
 // motion leaves rather than approaches.
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-  SweepCallback(const btVector3& from, const btVector3& to, const Proxy* self, bool triggers)
-      : ClosestConvexResultCallback(from, to), self(self), motion(to - from), triggers(triggers) {}
+  SweepCallback(const btVector3& from, const btVector3& to, const Proxy* self, bool triggers,
+                const SceneObject* ignore = nullptr)
+      : ClosestConvexResultCallback(from, to), self(self), motion(to - from), triggers(triggers),
+        ignore(self ? self->object : ignore) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Proxy* p = proxyOf(proxy);
-    if (!acceptsQuery(p, triggers)) return false;
-    if (self && (p == self || p->object == self->object || p->object->isDescendantOf(*self->object))) return false;
-    return true;
+    return acceptsQuery(p, triggers) && p != self && !ignored(p, ignore);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
@@ -89,6 +105,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   const Proxy* self;
   btVector3 motion;
   bool triggers;
+  const SceneObject* ignore;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -926,14 +943,15 @@ struct PhysicsWorld::Impl {
     hit.distance = float(cb.m_closestHitFraction) * dist;
   }
 
-  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers) {
+  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers,
+               const SceneObject* ignore) {
     sync();
     const float len = glm::length(direction);
     if (!(len > 1e-9f) || !(maxDistance > 0)) return false;
     const float dist = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + direction / len * dist);
-    RayCallback cb(from, to, hitTriggers);
+    RayCallback cb(from, to, hitTriggers, ignore);
     qworld->rayTest(from, to, cb);
     const Proxy* p = cb.hasHit() ? proxyOf(cb.m_collisionObject) : nullptr;
     if (!p) return false;
@@ -941,7 +959,8 @@ struct PhysicsWorld::Impl {
     return true;
   }
 
-  bool sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers) {
+  bool sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers,
+                  const SceneObject* ignore) {
     sync();
     const float len = glm::length(direction);
     if (!(len > 1e-9f) || !(maxDistance > 0) || !(radius > 0)) return false;
@@ -949,7 +968,7 @@ struct PhysicsWorld::Impl {
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + direction / len * dist);
     btSphereShape sphere(radius);
-    SweepCallback cb(from, to, nullptr, hitTriggers);
+    SweepCallback cb(from, to, nullptr, hitTriggers, ignore);
     qworld->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                             btTransform(btQuaternion::getIdentity(), to), cb);
     const Proxy* p = cb.hasHit() ? proxyOf(cb.m_hitCollisionObject) : nullptr;
@@ -988,13 +1007,14 @@ void PhysicsWorld::fixedStep(float dt) {
   impl_->step(dt);
 }
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers) {
-  return impl_->raycast(origin, direction, maxDistance, hit, hitTriggers);
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers,
+                           const SceneObject* ignore) {
+  return impl_->raycast(origin, direction, maxDistance, hit, hitTriggers, ignore);
 }
 
 bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& hit,
-                              bool hitTriggers) {
-  return impl_->sphereCast(origin, radius, direction, maxDistance, hit, hitTriggers);
+                              bool hitTriggers, const SceneObject* ignore) {
+  return impl_->sphereCast(origin, radius, direction, maxDistance, hit, hitTriggers, ignore);
 }
 
 std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 centre, float radius, bool hitTriggers) {

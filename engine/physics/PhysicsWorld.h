@@ -55,11 +55,13 @@ class PhysicsWorld : public Subsystem {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
   // Queries see the world as of the last step plus colliders added since. `direction` need not be
-  // unit length. The nearest hit wins.
-  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers = false);
+  // unit length. The nearest hit wins; a collider the query starts inside is not hit. `ignore`
+  // (and its descendants) is left out, e.g. a character casting from inside its own colliders.
+  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers = false,
+               const SceneObject* ignore = nullptr);
   // A sphere of `radius` swept from `origin`; `hit.point` is the contact point.
   bool sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& hit,
-                  bool hitTriggers = false);
+                  bool hitTriggers = false, const SceneObject* ignore = nullptr);
   // Colliders overlapping the sphere, in a stable order.
   std::vector<Collider*> overlapSphere(Vec3 centre, float radius, bool hitTriggers = false);
 

@@ -236,4 +236,21 @@ TEST_F(RigidbodyTest, QueriesSkipTriggersUnlessAsked) {
   EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
 }
 
+TEST_F(RigidbodyTest, QueriesStartingInsideAColliderPassThroughIt) {
+  body({{"isKinematic", true}}, {0, 3, 0});
+  SceneObject& ground = t->createObject("Ground");
+  ground.addComponent<BoxCollider>().size = Vec3(10, 1, 10);
+  PhysicsWorld& w = *PhysicsWorld::of(t.rt());
+  RaycastHit hit;
+  // From the middle of the body, down: the ground below, not the body.
+  ASSERT_TRUE(w.raycast({0, 3, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(&hit.collider->object(), &ground);
+  EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
+  // A sphere cast from inside it needs the body left out by name.
+  ASSERT_TRUE(w.sphereCast({0, 3, 0}, 0.25f, {0, -1, 0}, 10, hit, false, &t.obj("Body")));
+  EXPECT_EQ(&hit.collider->object(), &ground);
+  EXPECT_NEAR(hit.distance, 2.25f, 1e-3f);
+  EXPECT_FALSE(w.raycast({0, 10, 0}, {0, -1, 0}, 6.9f, hit, false, &t.obj("Body")));
+}
+
 }  // namespace

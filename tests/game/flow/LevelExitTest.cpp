@@ -77,7 +77,6 @@ TEST_P(LevelExit, OnlyTuftAsksForAnInterstitialThenLoadsTheLevel) {
   t.run(1.0);  // the interstitial has loaded
 
   moveTo(t, c.arriving, 0);
-  for (auto& l : t->log().lines()) std::cerr << "LOG " << l.text << "\n";
 
   EXPECT_EQ(flowtest::activeScene(t), c.fires ? "City" : "Exit");
   EXPECT_EQ(tracedCount(t, {{"event", "ad requested"}, {"op", "show"}, {"style", 1}}), c.fires ? 1 : 0);

@@ -92,16 +92,8 @@ TEST_P(MenuTimeScale, LeavesTheTimeScaleAt1_4) {
   auto& network = *eng::AdNetwork::of(g.t.rt());
   if (network.onScreen() != eng::AdOnScreen::None) {
     EXPECT_EQ(g.t->time().timeScale(), 0.0f);
-    std::cerr << "TR before close " << g.t->time().timeScale() << "\n";
     EXPECT_EQ(network.closeAd(), "");
-    std::cerr << "TR after close " << g.t->time().timeScale() << "\n";
-    g.t.frames(1);
-    std::cerr << "TR f1 " << g.t->time().timeScale() << "\n";
-    g.t.frames(1);
-    std::cerr << "TR f2 " << g.t->time().timeScale() << "\n";
-    for (auto& e : g.t->trace().recorded()) if (e["frame"].get<int>() >= 61) std::cerr << "TR " << e.dump() << "\n";
-    auto* m = game::AdsMediator::Instance.get();
-    std::cerr << "TR paused " << m->classInfo().findField("isPaused")->write(*m) << " " << m->classInfo().findField("originalTimeScale")->write(*m) << "\n";
+    g.t.frames(2);
   }
   EXPECT_FLOAT_EQ(g.t->time().timeScale(), 1.4f);
 }
