@@ -1,10 +1,19 @@
 #include "game/story/StoryModule.h"
 
 #include "engine/core/Runtime.h"
+#include "game/story/CameraRotete.h"
+#include "game/story/CatCall.h"
+#include "game/story/Cat_Ad.h"
+#include "game/story/DianchoWalk.h"
+#include "game/story/HudController.h"
+#include "game/story/Pizza.h"
+#include "game/story/Swimming.h"
 #include "game/story/TextConsoleSimulator.h"
 #include "game/story/TextScript.h"
 #include "game/story/TextTimer.h"
 #include "game/story/Timeing.h"
+#include "game/story/Xpvel.h"
+#include "game/story/fartrigger2.h"
 
 namespace game {
 
@@ -14,6 +23,15 @@ void installStory(eng::Runtime& runtime) {
   r.add<TextTimer>("TextTimer");
   r.add<TextConsoleSimulator>("TextConsoleSimulator");
   r.add<TextScript>("TextScript");
+  r.add<HudController>("HudController");
+  r.add<CameraRotete>("CameraRotete");
+  r.add<DianchoWalk>("DianchoWalk");
+  r.add<CatCall>("CatCall");
+  r.add<Cat_Ad>("Cat_Ad");
+  r.add<Pizza>("Pizza");
+  r.add<fartrigger2>("fartrigger2");
+  r.add<Swimming>("Swimming");
+  r.add<Xpvel>("Xpvel");
 }
 
 }  // namespace game
