@@ -9,7 +9,8 @@
 //   ... startRoutine(swing());
 //
 // The runtime runs a new routine at once up to its first suspension, then resumes it in the routine
-// pass of the frame in which its wait is over.
+// pass of the frame in which its wait is over. A wait of zero or less seconds is over in the next
+// frame (like nextFrame()), so a routine started during a frame never resumes in that frame.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

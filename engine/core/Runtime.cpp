@@ -356,7 +356,9 @@ void Runtime::resume(RoutineSlot& slot) {
     slot.coroutine = {};
     return;
   }
-  if (promise.waitKind == Routine::promise_type::Wait::Frame) {
+  // A wait of no time at all still yields: the routine goes on in the next frame's routine pass,
+  // not again in this one.
+  if (promise.waitKind == Routine::promise_type::Wait::Frame || !(promise.waitSeconds > 0.0)) {
     slot.waitKind = RoutineSlot::Wait::Frame;
     slot.wakeFrame = time_.frameCount_ + 1;
   } else {

@@ -12,12 +12,15 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/WaterVolume.h"
 
 namespace eng {
 
 namespace {
 constexpr float kFeetLift = 0.1f;      // the ground ray starts this far above the feet
 constexpr float kRisingSpeed = 0.5f;   // rising faster than this is airborne, whatever is below
+constexpr float kWadeOutMargin = 0.25f;  // swimming stops this much shallower than it starts
+constexpr float kSwimSettleRate = 2.0f;  // vertical speed toward the swimming depth per unit of depth off
 }  // namespace
 
 void ThirdPersonController::reflect(ClassBuilder<ThirdPersonController>& b) {
@@ -30,7 +33,10 @@ void ThirdPersonController::reflect(ClassBuilder<ThirdPersonController>& b) {
       .field("gravityMultiplier", &ThirdPersonController::gravityMultiplier)
       .field("groundCheckDistance", &ThirdPersonController::groundCheckDistance)
       .field("crouchHeightFactor", &ThirdPersonController::crouchHeightFactor)
-      .field("crouchSpeedFactor", &ThirdPersonController::crouchSpeedFactor);
+      .field("crouchSpeedFactor", &ThirdPersonController::crouchSpeedFactor)
+      .field("swimSpeed", &ThirdPersonController::swimSpeed)
+      .field("swimDepth", &ThirdPersonController::swimDepth)
+      .field("buoyancy", &ThirdPersonController::buoyancy);
 }
 
 Rigidbody* ThirdPersonController::rigidbody() const { return object().getComponent<Rigidbody>().get(); }
@@ -44,10 +50,80 @@ void ThirdPersonController::onStart() {
   checkGround();
 }
 
+void ThirdPersonController::onDisable() {
+  // Overlaps that end while the character is off send no leave; they enter anew when it is back.
+  waters_.clear();
+  swimming_ = false;
+}
+
 void ThirdPersonController::fixedUpdate() {
-  // An undriven character still knows whether it stands on something.
-  if (!driven_) checkGround();
+  // An undriven character still knows whether it stands on something, or swims.
+  if (!driven_) {
+    checkGround();
+    updateSwimming();
+    if (swimming_) {
+      grounded_ = false;
+      swim(rigidbody(), runtime().time().fixedDeltaTime());
+    }
+  }
   driven_ = false;
+}
+
+void ThirdPersonController::onTriggerEnter(Collider& other) {
+  if (!other.isTrigger) return;
+  WaterVolume* volume = other.object().getComponent<WaterVolume>().get();
+  if (!volume) return;
+  for (const Water& w : waters_)
+    if (w.trigger == &other) return;
+  waters_.push_back({&other, volume});
+}
+
+void ThirdPersonController::onTriggerExit(Collider& other) {
+  std::erase_if(waters_, [&](const Water& w) { return w.trigger == &other; });
+}
+
+// The highest surface of the water the character is in; volumes switched off or gone since they
+// were entered no longer count.
+bool ThirdPersonController::waterSurface(float& surfaceY) {
+  std::erase_if(waters_, [](const Water& w) {
+    const Collider* c = w.trigger.get();
+    return !c || !c->isActiveAndEnabled() || !w.volume.valid();
+  });
+  bool found = false;
+  for (const Water& w : waters_) {
+    const WaterVolume* v = w.volume.get();
+    if (!v->isActiveAndEnabled()) continue;
+    surfaceY = found ? std::max(surfaceY, v->surfaceY()) : v->surfaceY();
+    found = true;
+  }
+  return found;
+}
+
+void ThirdPersonController::updateSwimming() {
+  float surface = 0.0f;
+  const bool inWater = waterSurface(surface);
+  const float depth = inWater ? surface - object().position().y : 0.0f;
+  const bool now = swimming_ ? inWater && depth >= swimDepth - kWadeOutMargin : inWater && depth > swimDepth;
+  if (now == swimming_) return;
+  swimming_ = now;
+  if (Animator* a = object().getComponent<Animator>().get()) setBoolParam(*a, "Swiming", swimming_);
+}
+
+// Below the surface: gravity is cancelled and the vertical speed eases toward the speed that brings
+// the feet to `swimDepth`, changing by at most `buoyancy` per second.
+void ThirdPersonController::swim(Rigidbody* rb, float dt) {
+  if (!rb || rb->isKinematic) return;
+  float surface = 0.0f;
+  if (!waterSurface(surface)) return;
+  const float off = (surface - object().position().y) - swimDepth;  // positive: too deep
+  const float limit = std::max(swimSpeed, 0.5f);
+  const float target = std::clamp(off * kSwimSettleRate, -limit, limit);
+  Vec3 v = rb->velocity();
+  const float change = std::max(buoyancy, 0.0f) * dt;
+  v.y += std::clamp(target - v.y, -change, change);
+  rb->setVelocity(v);
+  if (rb->useGravity)
+    if (PhysicsWorld* world = PhysicsWorld::of(runtime())) rb->addForce(-world->gravity * rb->mass);
 }
 
 void ThirdPersonController::checkGround() {
@@ -72,6 +148,13 @@ void ThirdPersonController::move(Vec3 m, bool crouch, bool jump) {
   const float dt = runtime().time().fixedDeltaTime();
 
   checkGround();
+  updateSwimming();
+  if (swimming_) {
+    grounded_ = false;
+    groundNormal_ = Vec3(0, 1, 0);
+    jump = false;
+    crouch = false;
+  }
   // Along the ground, in the character's own frame.
   const Vec3 along = m - groundNormal_ * glm::dot(m, groundNormal_);
   const Quat rot = object().rotation();
@@ -86,12 +169,18 @@ void ThirdPersonController::move(Vec3 m, bool crouch, bool jump) {
 
   float verticalSpeed = 0.0f;
   Rigidbody* rb = rigidbody();
-  const float speed = std::max(forward_, 0.0f) * moveSpeed * m_MoveSpeedMultiplier *
-                      (crouching_ ? crouchSpeedFactor : 1.0f);
+  const float gait = swimming_ ? swimSpeed : moveSpeed * (crouching_ ? crouchSpeedFactor : 1.0f);
+  const float speed = std::max(forward_, 0.0f) * gait * m_MoveSpeedMultiplier;
   const Vec3 heading = kit::flatDir(object().forward());
   if (rb) {
     Vec3 v = rb->velocity();
-    if (grounded_) {
+    if (swimming_) {
+      v.x = heading.x * speed;
+      v.z = heading.z * speed;
+      rb->setVelocity(v);
+      swim(rb, dt);
+      v = rb->velocity();
+    } else if (grounded_) {
       v.x = heading.x * speed;
       v.z = heading.z * speed;
       if (jump && !crouch && !crouching_) {

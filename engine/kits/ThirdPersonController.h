@@ -5,11 +5,18 @@
 // Animator on its object when that animator's controller has them: bools "OnGround", "Crouch",
 // floats "Forward", "Turn", "Jump".
 //
+// In water (a WaterVolume's trigger) deeper than `swimDepth` below the surface it swims: no gravity,
+// buoyancy lifts it to `swimDepth` below the surface, it moves at `swimSpeed`, does not jump or
+// crouch, is not grounded, and sets the animator's bool "Swiming" when it starts and stops (only
+// then, so scripts may set it too). It wades out again once less than `swimDepth` - 0.25 deep.
+//
 // Derived classes extend it: ProgressStepCycle runs once per move() while not crouching, with the
 // length of that move vector (0 at rest). A derived onStart or fixedUpdate must call the base one.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Reflection.h"
 #include "engine/math/Types.h"
 
@@ -18,6 +25,8 @@ namespace eng {
 class Rigidbody;
 class CapsuleCollider;
 class Animator;
+class Collider;
+class WaterVolume;
 
 class ThirdPersonController : public Component {
  public:
@@ -34,6 +43,9 @@ class ThirdPersonController : public Component {
   float groundCheckDistance = 0.2f;     // below the feet
   float crouchHeightFactor = 0.5f;      // capsule height and centre while crouching
   float crouchSpeedFactor = 0.5f;
+  float swimSpeed = 2.0f;               // units per second at full forward move, before the multiplier
+  float swimDepth = 1.2f;               // feet this far below the surface: swimming
+  float buoyancy = 10.0f;               // upward acceleration toward the swimming depth, units/s²
 
   // Drives the character for this fixed step. `move` is in world space; longer than 1 is clamped.
   void move(Vec3 move, bool crouch, bool jump);
@@ -43,6 +55,7 @@ class ThirdPersonController : public Component {
   float forwardAmount() const { return forward_; }
   float turnAmount() const { return turn_; }  // radians of heading error, signed
   Vec3 groundNormal() const { return groundNormal_; }
+  bool swimming() const { return swimming_; }
 
   static void reflect(ClassBuilder<ThirdPersonController>& b);
 
@@ -50,19 +63,31 @@ class ThirdPersonController : public Component {
   virtual void ProgressStepCycle(float speed) {}
 
   void onStart() override;
+  void onDisable() override;
   void fixedUpdate() override;
+  void onTriggerEnter(Collider& other) override;
+  void onTriggerExit(Collider& other) override;
 
   Rigidbody* rigidbody() const;
   CapsuleCollider* capsule() const;
 
  private:
   void checkGround();
+  bool waterSurface(float& surfaceY);
+  void updateSwimming();
+  void swim(Rigidbody* rb, float dt);
   void updateCrouch(bool crouch);
   bool blockedAbove(const CapsuleCollider& cap) const;
   void updateAnimator(float verticalSpeed);
   void setBoolParam(Animator& a, const char* name, bool v);
   void setFloatParam(Animator& a, const char* name, float v);
 
+  struct Water {
+    Ref<Collider> trigger;
+    Ref<WaterVolume> volume;
+  };
+  std::vector<Water> waters_;  // water triggers the character is in, as reported
+  bool swimming_ = false;
   bool grounded_ = false;
   bool crouching_ = false;
   bool driven_ = false;  // move() ran since the last fixedUpdate

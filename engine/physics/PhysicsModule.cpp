@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/physics/WaterVolume.h"
 
 namespace eng {
 
@@ -19,6 +20,7 @@ void installPhysics(Runtime& runtime) {
   r.add<CapsuleCollider, Collider>("CapsuleCollider");
   r.add<CharacterController, Collider>("CharacterController");
   r.add<Rigidbody>("Rigidbody");
+  r.add<WaterVolume>("WaterVolume");
   if (!PhysicsWorld::of(runtime)) runtime.addSubsystem<PhysicsWorld>(runtime);
   installNavigation(runtime);
 }

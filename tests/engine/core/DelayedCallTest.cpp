@@ -37,6 +37,27 @@ class Counter : public Component {
   }
 };
 
+// Starts a routine from its start call that waits `pause`, as a timed activator does.
+class StartWaiter : public Component {
+ public:
+  double pause = 0.0;
+  int steps = 0;
+  std::vector<std::uint64_t> frames;
+  static void reflect(ClassBuilder<StartWaiter>&) {}
+
+ protected:
+  void onStart() override { startRoutine(run()); }
+
+ private:
+  Routine run() {
+    for (int i = 0; i < 3; ++i) {
+      ++steps;
+      frames.push_back(runtime().time().frameCount());
+      co_await wait(pause);
+    }
+  }
+};
+
 struct DelayedCallTest : ::testing::Test {
   TestRuntime t{{.withGame = false}};
   Counter* c = nullptr;
@@ -152,4 +173,21 @@ TEST_F(DelayedCallTest, RoutinesEndWithDeactivationNotWithDisable) {
   EXPECT_EQ(t->runningRoutines(), 1u);
   c->stopAllRoutines();
   EXPECT_EQ(t->runningRoutines(), 0u);
+}
+
+TEST(RoutineWaitTest, WaitOfNoTimeResumesInTheNextFrame) {
+  for (double pause : {0.0, -1.0}) {
+    TestRuntime r({.withGame = false});
+    r->registry().add<StartWaiter>("StartWaiter");
+    auto& w = r->createObject("A").addComponent<StartWaiter>();
+    w.pause = pause;
+    r.frames(1);  // start call, then this frame's routine pass
+    EXPECT_EQ(w.steps, 1) << pause;
+    r.frames(1);
+    EXPECT_EQ(w.steps, 2) << pause;
+    r->time().setTimeScale(0.0f);
+    r.frames(1);
+    EXPECT_EQ(w.steps, 3) << "a frame passes even when game time stands still";
+    EXPECT_EQ(w.frames, (std::vector<std::uint64_t>{1, 2, 3})) << pause;
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -143,6 +144,71 @@ TEST_F(TpcFixture, MultipliersAreReflectedAndScaleTheWalk) {
   const float a = t.obj("Walker").position().z, b = t.obj("Fast").position().z;
   EXPECT_GT(a, 2.0f);
   EXPECT_NEAR(b / a, 2.0f, 0.1f);
+}
+
+// A pool: water whose surface is at y = 0 over a deep part (bottom at -10, z < 5) and a shallow
+// shelf (top at -0.3, z from 5 to 20).
+json pool() {
+  return json::array(
+      {ground({0, -10.5f, 0}, {40, 1, 40}), ground({0, -5.15f, 12.5f}, {40, 9.7f, 15}),
+       {{"name", "Water"},
+        {"components",
+         {{{"type", "BoxCollider"}, {"isTrigger", true}, {"center", {0, -10, 0}}, {"size", {40, 20, 40}}},
+          {{"type", "WaterVolume"}}}}}});
+}
+
+TEST_F(TpcFixture, SwimsBelowTheSurfaceAndWadesInTheShallows) {
+  t->assets().setData({{"controllers",
+                        {{"Body", {{"states", {{"Idle", {{"length", 1}}}}}, {"parameters", {{"Swiming", "bool"}}}}}}}});
+  json objects = pool();
+  json walker = character({0, 2, 0});
+  walker["components"].push_back({{"type", "Animator"}, {"controller", "Body"}});
+  objects.push_back(walker);
+  t.load({{"objects", objects}});
+  auto& c = t.get<CountingSteps>("Walker");
+  auto& anim = t.get<Animator>("Walker");
+  SceneObject& body = t.obj("Walker");
+
+  // Dropped into the deep part: it sinks in, then floats up and settles at the swimming depth.
+  t.run(8.0);
+  ASSERT_TRUE(c.swimming());
+  EXPECT_TRUE(anim.getBool("Swiming"));
+  EXPECT_FALSE(c.isGrounded());
+  EXPECT_NEAR(body.position().y, -1.2f, 0.05f);
+  t.run(2.0);
+  EXPECT_NEAR(body.position().y, -1.2f, 0.02f) << "no gravity below the surface";
+
+  // Swimming forward: swim speed, not walking speed.
+  const float z0 = body.position().z;
+  input.holdAxis("Vertical", 1.0f);
+  t.run(1.0);
+  EXPECT_NEAR(body.position().z - z0, c.swimSpeed, 0.3f);
+  input.releaseAll();
+
+  // Pushed below the swimming depth, buoyancy brings it back up.
+  body.setPosition({0, -4, 0});
+  t.run(3.0);
+  EXPECT_NEAR(body.position().y, -1.2f, 0.05f);
+
+  // On the shelf, 0.3 deep: it stands and walks; the scripts' own "Swiming" is left alone.
+  body.setPosition({0, -0.3f, 12});
+  anim.setBool("Swiming", true);
+  t.frames(10);
+  EXPECT_FALSE(c.swimming());
+  EXPECT_TRUE(c.isGrounded());
+  EXPECT_FALSE(anim.getBool("Swiming")) << "cleared once, when swimming stopped";
+  anim.setBool("Swiming", true);
+  t.frames(10);
+  EXPECT_TRUE(anim.getBool("Swiming"));
+
+  // Switching the water off ends the swim at once, without a leave report.
+  body.setPosition({0, -1.2f, 0});
+  t.frames(10);
+  ASSERT_TRUE(c.swimming());
+  t.obj("Water").setActive(false);
+  t.frames(2);
+  EXPECT_FALSE(c.swimming());
+  EXPECT_LT(t.get<Rigidbody>("Walker").velocity().y, -0.1f) << "falls again";
 }
 
 }  // namespace
