@@ -2,9 +2,12 @@
 
 #include "engine/core/Runtime.h"
 #include "game/story/CameraRotete.h"
-#include "game/story/CatCall.h"
 #include "game/story/Cat_Ad.h"
+#include "game/story/CatCall.h"
 #include "game/story/DianchoWalk.h"
+#include "game/story/fartrigger2.h"
+#include "game/story/GameStart.h"
+#include "game/story/GameStart1.h"
 #include "game/story/HudController.h"
 #include "game/story/Pizza.h"
 #include "game/story/Swimming.h"
@@ -13,7 +16,6 @@
 #include "game/story/TextTimer.h"
 #include "game/story/Timeing.h"
 #include "game/story/Xpvel.h"
-#include "game/story/fartrigger2.h"
 
 namespace game {
 
@@ -32,6 +34,8 @@ void installStory(eng::Runtime& runtime) {
   r.add<fartrigger2>("fartrigger2");
   r.add<Swimming>("Swimming");
   r.add<Xpvel>("Xpvel");
+  r.add<GameStart>("GameStart");
+  r.add<GameStart1>("GameStart1");
 }
 
 }  // namespace game

@@ -1,23 +1,11 @@
 #include "game/story/Timeing.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "engine/anim/Animator.h"
+#include "game/story/CountdownLabel.h"
 
 namespace game {
 
 namespace {
-
-// Whole seconds, halves away from zero. A value just below zero reads "0": a countdown never
-// shows "-0".
-std::string wholeSeconds(float seconds) {
-  double rounded = std::round(double(seconds));
-  if (rounded == 0.0) rounded = 0.0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.0f", rounded);
-  return buffer;
-}
 
 void playState(const Ref<SceneObject>& object, std::string_view state) {
   object->getComponent<eng::Animator>()->play(state);
