@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Runtime.h"
+#include "engine/math/Euler.h"
 
 namespace eng {
 
@@ -14,7 +16,7 @@ namespace {
 const std::string kNoState;
 // A looping state shorter than a frame wraps many times per advance; past this many wraps its
 // events are skipped rather than fired hundreds of times in one frame.
-constexpr int kMaxWrapsPerAdvance = 64;
+constexpr long kMaxWrapsPerAdvance = 64;
 }  // namespace
 
 void StateHook::reflect(ClassBuilder<StateHook>& b) { b.field("state", &StateHook::state_); }
@@ -22,13 +24,12 @@ void StateHook::reflect(ClassBuilder<StateHook>& b) { b.field("state", &StateHoo
 void Animator::reflect(ClassBuilder<Animator>& b) {
   b.field("controller", &Animator::controller_);
   b.field("applyRootMotion", &Animator::applyRootMotion_);
+  b.field("speed", &Animator::speed_);
   b.op("Play", &Animator::playOp);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Lifecycle
-
-void Animator::onCreate() { reportProblems(); }
 
 void Animator::onEnable() {
   if (auto* sys = AnimationSystem::of(runtime())) sys->animators().add(*this);
@@ -41,19 +42,13 @@ void Animator::onDisable() {
   leaveCurrent();
 }
 
-void Animator::reportProblems() {
-  if (!controller_ || controller_->problemsReported) return;
-  controller_->problemsReported = true;
-  for (const auto& p : controller_->problems)
-    runtime().log().warning(fmt::format("Animator controller \"{}\": {}", controller_->name, p), &object());
-}
-
 void Animator::setController(std::shared_ptr<AnimatorController> controller) {
   if (controller == controller_) return;
   leaveCurrent();
   controller_ = std::move(controller);
   syncParameters();
-  reportProblems();
+  if (controller_)
+    for (const auto& p : controller_->problems) runtime().log().warning(p, &object());
   if (isActiveAndEnabled() && controller_ && !controller_->defaultState.empty())
     enter(controller_->stateIndex(controller_->defaultState));
 }
@@ -103,13 +98,15 @@ void Animator::enter(int state) {
   current_ = state;
   stateOwner_ = ctl.get();
   time_ = 0.0;
+  elapsed_ = 0.0;
   cursor_ = 0;
   ended_ = false;
   const std::uint64_t gen = ++generation_;
-  const std::string to = ctl->states[std::size_t(state)].name;
-  runtime().trace().emit("animation state played", {{"object", object().path()}, {"state", to}});
+  const AnimationState& to = ctl->states[std::size_t(state)];
+  bind(to);
+  runtime().trace().emit("animation state played", {{"object", object().path()}, {"state", to.name}});
   if (hadState) callHooks(false, from, gen);
-  if (generation_ == gen) callHooks(true, to, gen);
+  if (generation_ == gen) callHooks(true, to.name, gen);
 }
 
 void Animator::leaveCurrent() {
@@ -119,8 +116,10 @@ void Animator::leaveCurrent() {
   current_ = -1;
   stateOwner_ = nullptr;
   time_ = 0.0;
+  elapsed_ = 0.0;
   cursor_ = 0;
   ended_ = false;
+  bindings_.clear();
   ++generation_;
   if (hadState) callHooks(false, from, generation_);
 }
@@ -140,40 +139,189 @@ void Animator::callHooks(bool entering, const std::string& state, std::uint64_t 
 
 void Animator::advance(double dt) {
   const AnimationState* info = stateInfo();
-  if (!info || ended_ || dt <= 0) return;
+  if (!info || dt <= 0) return;
   const std::shared_ptr<AnimatorController> ctl = controller_;  // events may swap the controller
   const AnimationState& s = *info;
   const std::uint64_t gen = generation_;
-  time_ += dt;
-  if (s.loop) {
-    if (s.length <= 0) {
-      time_ = 0.0;
-      fireUpTo(s, 0.0, gen);
-      return;
+  const double step = dt * double(std::max(0.0f, speed_)) * double(std::max(0.0f, speedMultiplier_));
+  elapsed_ += step;
+  bool reachedEnd = ended_;
+  if (!ended_ && !moveTime(s, step, gen, reachedEnd)) return;
+  if (!takeTransition(s) && reachedEnd && !ended_) {
+    if (!s.next.empty() && ctl->stateIndex(s.next) >= 0) enter(ctl->stateIndex(s.next));
+    else ended_ = true;
+  }
+  if (const AnimationState* now = stateInfo(); now && isActiveAndEnabled()) applyPose(*now, generation_);
+}
+
+bool Animator::moveTime(const AnimationState& s, double step, std::uint64_t gen, bool& reachedEnd) {
+  const double from = time_;
+  if (!s.loop) {
+    time_ = std::min(time_ + step, s.length);
+    moveRoot(s, from, time_, 0);
+    reachedEnd = time_ >= s.length;
+    return fireUpTo(s, time_, gen);
+  }
+  if (s.length <= 0) {
+    time_ = 0.0;
+    return fireUpTo(s, 0.0, gen);
+  }
+  const double total = time_ + step;
+  const long wraps = long(std::floor(total / s.length));
+  const double to = std::clamp(total - double(wraps) * s.length, 0.0, s.length);
+  moveRoot(s, from, to, wraps);
+  if (wraps > 0) time_ = s.length;
+  else time_ = to;
+  for (long w = 0; w < std::min(wraps, kMaxWrapsPerAdvance); ++w) {
+    if (!fireUpTo(s, s.length, gen)) return false;
+    cursor_ = 0;
+  }
+  time_ = to;
+  return fireUpTo(s, time_, gen);
+}
+
+void Animator::moveRoot(const AnimationState& s, double from, double to, long wraps) {
+  if (!applyRootMotion_ || (s.rootPosition < 0 && s.rootYaw < 0)) return;
+  // The change of a root curve from `from` to `to`, passing the end of the cycle `wraps` times.
+  auto change = [&](const AnimationCurve& c) {
+    if (wraps == 0) return c.sample(to) - c.sample(from);
+    const Vec3 start = c.sample(0.0), end = c.sample(s.length);
+    return (end - c.sample(from)) + (end - start) * float(wraps - 1) + (c.sample(to) - start);
+  };
+  SceneObject& o = object();
+  const Quat facing = o.localRotation();
+  if (s.rootPosition >= 0) {
+    const Vec3 d = change(s.curves[std::size_t(s.rootPosition)]);
+    if (d != Vec3(0.0f)) o.setLocalPosition(o.localPosition() + facing * d);
+  }
+  if (s.rootYaw >= 0) {
+    const float yaw = change(s.curves[std::size_t(s.rootYaw)]).x;
+    if (yaw != 0.0f) o.setLocalRotation(facing * glm::angleAxis(glm::radians(yaw), Vec3(0, 1, 0)));
+  }
+}
+
+bool Animator::holds(const AnimatorTransition& t) const {
+  for (const auto& c : t.conditions) {
+    const Value& v = values_[std::size_t(c.parameter)];
+    bool ok = false;
+    switch (c.test) {
+      case ConditionTest::IsTrue: ok = v.b; break;
+      case ConditionTest::IsFalse: ok = !v.b; break;
+      case ConditionTest::Greater: ok = c.type == ParameterType::Int ? v.i > c.count : v.f > c.threshold; break;
+      case ConditionTest::Less: ok = c.type == ParameterType::Int ? v.i < c.count : v.f < c.threshold; break;
+      case ConditionTest::Equals: ok = v.i == c.count; break;
+      case ConditionTest::NotEquals: ok = v.i != c.count; break;
     }
-    int wraps = 0;
-    while (time_ >= s.length) {
-      if (++wraps > kMaxWrapsPerAdvance) {
-        time_ = std::fmod(time_, s.length);
-        cursor_ = 0;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Animator::takeTransition(const AnimationState& s) {
+  syncParameters();
+  const AnimatorTransition* taken = nullptr;
+  for (const auto& t : controller_->anyState)
+    if (t.to != current_ && holds(t)) {
+      taken = &t;
+      break;
+    }
+  if (!taken)
+    for (const auto& t : s.transitions)
+      if ((t.exitTime < 0 || elapsed_ + 1e-9 >= t.exitTime) && holds(t)) {
+        taken = &t;
         break;
       }
-      if (!fireUpTo(s, s.length, gen)) return;
-      time_ -= s.length;
-      cursor_ = 0;
-    }
-    fireUpTo(s, time_, gen);
-    return;
-  }
-  if (time_ < s.length) {
-    fireUpTo(s, time_, gen);
-    return;
-  }
-  time_ = s.length;
-  if (!fireUpTo(s, s.length, gen)) return;
-  if (!s.next.empty() && ctl->stateIndex(s.next) >= 0) enter(ctl->stateIndex(s.next));
-  else ended_ = true;
+  if (!taken) return false;
+  for (const auto& c : taken->conditions)
+    if (c.type == ParameterType::Trigger) values_[std::size_t(c.parameter)].b = false;
+  enter(taken->to);
+  return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Curves
+
+void Animator::bind(const AnimationState& s) {
+  bindings_.clear();
+  bindings_.resize(s.curves.size());
+  for (std::size_t i = 0; i < s.curves.size(); ++i) {
+    const AnimationCurve& c = s.curves[i];
+    if (c.property == CurveProperty::RootPosition || c.property == CurveProperty::RootYaw) continue;
+    auto missing = [&](const std::string& what) {
+      runtime().log().warning(fmt::format("Animator on \"{}\", state \"{}\": {}", object().path(), s.name, what),
+                              &object());
+    };
+    SceneObject* o = c.path.empty() ? &object() : object().find(c.path);
+    if (!o) {
+      missing(fmt::format("no object \"{}\" below it to animate", c.path));
+      continue;
+    }
+    Binding& b = bindings_[i];
+    if (c.property != CurveProperty::Field) {
+      b.object = o;
+      continue;
+    }
+    int channel = 0;
+    std::string why;
+    const FieldInfo* f = curveField(runtime().registry(), c, channel, why);
+    const ClassInfo* cls = f ? runtime().registry().find(c.component) : nullptr;
+    if (!cls) {
+      missing(why);
+      continue;
+    }
+    Component* target = nullptr;
+    for (Component* comp : o->components())
+      if (comp->classInfo().isA(*cls)) {
+        target = comp;
+        break;
+      }
+    if (!target) {
+      missing(fmt::format("\"{}\" has no {} to animate", o->path(), c.component));
+      continue;
+    }
+    b.object = o;
+    b.component = target;
+    b.value = f->channel(*target, channel);
+  }
+}
+
+void Animator::applyPose(const AnimationState& s, std::uint64_t gen) {
+  for (std::size_t i = 0; i < s.curves.size() && i < bindings_.size(); ++i) {
+    SceneObject* o = bindings_[i].object.get();
+    if (!o) continue;
+    const AnimationCurve& c = s.curves[i];
+    const Vec3 v = c.sample(time_);
+    switch (c.property) {
+      case CurveProperty::Position:
+        if (o->localPosition() != v) o->setLocalPosition(v);
+        break;
+      case CurveProperty::Euler: {
+        const Quat q = quatFromEuler(v);
+        if (o->localRotation() != q) o->setLocalRotation(q);
+        break;
+      }
+      case CurveProperty::Scale:
+        if (o->localScale() != v) o->setLocalScale(v);
+        break;
+      case CurveProperty::Active:
+        if (o->activeSelf() != (v.x != 0.0f)) {
+          o->setActive(v.x != 0.0f);
+          // Whatever switched on or off may have moved this animator on, or switched it off.
+          if (generation_ != gen || !isActiveAndEnabled()) return;
+        }
+        break;
+      case CurveProperty::Field:
+        if (bindings_[i].component.get()) *bindings_[i].value = v.x;
+        break;
+      case CurveProperty::RootPosition:
+      case CurveProperty::RootYaw:
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
 
 bool Animator::fireUpTo(const AnimationState& state, double t, std::uint64_t generation) {
   while (cursor_ < state.events.size() && state.events[cursor_].time <= t) {
@@ -219,37 +367,39 @@ void Animator::syncParameters() const {
   values_.clear();
   valuesFor_ = controller_.get();
   if (!controller_) return;
-  for (const auto& p : controller_->parameters) values_[p.name] = Value{p.type, p.boolDefault, p.floatDefault};
+  for (const auto& p : controller_->parameters) values_.push_back(Value{p.type, p.boolDefault, p.floatDefault, p.intDefault});
 }
 
-bool Animator::hasParameter(std::string_view name) const {
-  syncParameters();
-  return values_.find(name) != values_.end();
-}
+bool Animator::hasParameter(std::string_view name) const { return controller_ && controller_->parameter(name); }
 
 Animator::Value* Animator::findValue(std::string_view name, ParameterType type, const char* action) const {
   syncParameters();
-  auto it = values_.find(name);
-  if (it == values_.end()) {
+  const AnimatorParameter* p = controller_ ? controller_->parameter(name) : nullptr;
+  if (!p) {
     runtime().log().warning(
         fmt::format("Animator on \"{}\": {}: no parameter \"{}\"", object().path(), action, name), &object());
     return nullptr;
   }
-  if (it->second.type != type) {
+  if (p->type != type) {
     runtime().log().warning(fmt::format("Animator on \"{}\": {}: parameter \"{}\" is a {}", object().path(), action,
-                                        name, it->second.type == ParameterType::Bool ? "bool" : "float"),
+                                        name, toString(p->type)),
                             &object());
     return nullptr;
   }
-  return &it->second;
+  return &values_[std::size_t(p - controller_->parameters.data())];
+}
+
+void Animator::setValue(std::string_view name, ParameterType type, const char* action, const Value& v,
+                        const nlohmann::json& traced) {
+  Value* slot = findValue(name, type, action);
+  if (!slot) return;
+  *slot = v;
+  runtime().trace().emit("animation parameter set",
+                         {{"object", object().path()}, {"name", std::string(name)}, {"value", traced}});
 }
 
 void Animator::setBool(std::string_view name, bool value) {
-  Value* v = findValue(name, ParameterType::Bool, "set bool");
-  if (!v) return;
-  v->b = value;
-  runtime().trace().emit("animation parameter set",
-                         {{"object", object().path()}, {"name", std::string(name)}, {"value", value}});
+  setValue(name, ParameterType::Bool, "set bool", Value{ParameterType::Bool, value, 0.0f, 0}, value);
 }
 
 bool Animator::getBool(std::string_view name) const {
@@ -258,16 +408,34 @@ bool Animator::getBool(std::string_view name) const {
 }
 
 void Animator::setFloat(std::string_view name, float value) {
-  Value* v = findValue(name, ParameterType::Float, "set float");
-  if (!v) return;
-  v->f = value;
-  runtime().trace().emit("animation parameter set",
-                         {{"object", object().path()}, {"name", std::string(name)}, {"value", value}});
+  setValue(name, ParameterType::Float, "set float", Value{ParameterType::Float, false, value, 0}, value);
 }
 
 float Animator::getFloat(std::string_view name) const {
   const Value* v = findValue(name, ParameterType::Float, "get float");
   return v ? v->f : 0.0f;
+}
+
+void Animator::setInteger(std::string_view name, int value) {
+  setValue(name, ParameterType::Int, "set int", Value{ParameterType::Int, false, 0.0f, value}, value);
+}
+
+int Animator::getInteger(std::string_view name) const {
+  const Value* v = findValue(name, ParameterType::Int, "get int");
+  return v ? v->i : 0;
+}
+
+void Animator::setTrigger(std::string_view name) {
+  setValue(name, ParameterType::Trigger, "set trigger", Value{ParameterType::Trigger, true, 0.0f, 0}, true);
+}
+
+void Animator::resetTrigger(std::string_view name) {
+  setValue(name, ParameterType::Trigger, "reset trigger", Value{ParameterType::Trigger, false, 0.0f, 0}, false);
+}
+
+bool Animator::isTriggerSet(std::string_view name) const {
+  const Value* v = findValue(name, ParameterType::Trigger, "get trigger");
+  return v && v->b;
 }
 
 }  // namespace eng

@@ -1,150 +1,456 @@
 #include "engine/anim/AnimatorController.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/core/Reflection.h"
 
 namespace eng {
 
+const char* toString(ParameterType t) {
+  switch (t) {
+    case ParameterType::Bool: return "bool";
+    case ParameterType::Float: return "float";
+    case ParameterType::Int: return "int";
+    case ParameterType::Trigger: return "trigger";
+  }
+  return "?";
+}
+
+Vec3 AnimationCurve::sample(double t) const {
+  if (keys.empty()) return Vec3(0.0f);
+  if (t <= keys.front().time) return keys.front().value;
+  if (t >= keys.back().time) return keys.back().value;
+  // The first key after t; keys.front().time < t < keys.back().time, so it has a predecessor.
+  auto it = std::upper_bound(keys.begin(), keys.end(), t, [](double v, const CurveKey& k) { return v < k.time; });
+  const CurveKey& b = *it;
+  const CurveKey& a = *(it - 1);
+  if (property == CurveProperty::Active) return a.value;
+  const double span = b.time - a.time;
+  const float u = span > 0 ? float((t - a.time) / span) : 1.0f;
+  return a.value + (b.value - a.value) * u;
+}
+
 namespace {
 
-bool readEvent(const nlohmann::json& j, AnimationEvent& out, std::string& problem) {
-  if (!j.is_object() || !j.contains("op") || !j["op"].is_string() || j["op"].get<std::string>().empty()) {
-    problem = "an event needs an \"op\" name";
+bool isNumber(const nlohmann::json& j) { return j.is_number(); }
+
+// Reads a controller; every problem names the controller and the state it is in.
+class Reader {
+ public:
+  Reader(AnimatorController& c, const Registry* registry) : c_(c), registry_(registry) {}
+
+  void read(const nlohmann::json& data) {
+    if (!data.is_object()) return problem("", "a controller must be an object");
+    for (auto it = data.begin(); it != data.end(); ++it)
+      if (it.key() != "states" && it.key() != "parameters" && it.key() != "default" && it.key() != "any")
+        problem("", fmt::format("unknown key \"{}\"", it.key()));
+    // Names first: transitions and conditions refer to states and parameters by name.
+    if (data.contains("parameters")) {
+      if (data["parameters"].is_object()) {
+        for (auto it = data["parameters"].begin(); it != data["parameters"].end(); ++it) readParameter(it.key(), *it);
+      } else {
+        problem("", "\"parameters\" must be an object of name -> type");
+      }
+    }
+    const nlohmann::json* states = nullptr;
+    if (data.contains("states")) {
+      if (data["states"].is_object()) states = &data["states"];
+      else problem("", "\"states\" must be an object of name -> state");
+    }
+    if (states) {
+      // JSON objects iterate by key, so states come out sorted by name.
+      for (auto it = states->begin(); it != states->end(); ++it) c_.states.emplace_back().name = it.key();
+      std::size_t i = 0;
+      for (auto it = states->begin(); it != states->end(); ++it) readState(c_.states[i++], *it);
+    }
+    if (data.contains("any")) readTransitions("", data["any"], c_.anyState, true);
+    if (data.contains("default") && !data["default"].is_null()) {
+      if (!data["default"].is_string()) problem("", "\"default\" must be a state name");
+      else if (c_.stateIndex(data["default"].get<std::string>()) < 0)
+        problem("", fmt::format("default state \"{}\" is not a state", data["default"].get<std::string>()));
+      else c_.defaultState = data["default"].get<std::string>();
+    }
+  }
+
+ private:
+  void problem(const std::string& state, const std::string& what) {
+    if (state.empty()) c_.problems.push_back(fmt::format("controller \"{}\": {}", c_.name, what));
+    else c_.problems.push_back(fmt::format("controller \"{}\", state \"{}\": {}", c_.name, state, what));
+  }
+
+  static bool onlyKeys(const nlohmann::json& j, std::initializer_list<const char*> keys, std::string& unknown) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; })) {
+        unknown = it.key();
+        return false;
+      }
+    return true;
+  }
+
+  void readParameter(const std::string& paramName, const nlohmann::json& j) {
+    auto bad = [&](const std::string& what) { problem("", fmt::format("parameter \"{}\": {}", paramName, what)); };
+    AnimatorParameter p;
+    p.name = paramName;
+    std::string type;
+    const nlohmann::json* def = nullptr;
+    if (j.is_string()) {
+      type = j.get<std::string>();
+    } else if (j.is_object() && j.contains("type") && j["type"].is_string()) {
+      type = j["type"].get<std::string>();
+      if (j.contains("default")) def = &j["default"];
+      std::string unknown;
+      if (!onlyKeys(j, {"type", "default"}, unknown)) return bad(fmt::format("unknown key \"{}\"", unknown));
+    } else {
+      return bad("must be \"bool\", \"float\", \"int\", \"trigger\" or {\"type\", \"default\"}");
+    }
+    if (type == "bool") {
+      p.type = ParameterType::Bool;
+      if (def) {
+        if (!def->is_boolean()) return bad("a bool parameter needs a boolean default");
+        p.boolDefault = def->get<bool>();
+      }
+    } else if (type == "float") {
+      p.type = ParameterType::Float;
+      if (def) {
+        if (!def->is_number()) return bad("a float parameter needs a number default");
+        p.floatDefault = def->get<float>();
+      }
+    } else if (type == "int") {
+      p.type = ParameterType::Int;
+      if (def) {
+        if (!def->is_number_integer() || def->get<std::int64_t>() < INT32_MIN || def->get<std::int64_t>() > INT32_MAX)
+          return bad("an int parameter needs an integer default");
+        p.intDefault = def->get<int>();
+      }
+    } else if (type == "trigger") {
+      p.type = ParameterType::Trigger;
+      if (def) return bad("a trigger has no default");
+    } else {
+      return bad(fmt::format("unknown type \"{}\"", type));
+    }
+    c_.parameters.push_back(std::move(p));
+  }
+
+  void readState(AnimationState& s, const nlohmann::json& j) {
+    auto bad = [&](const std::string& what) { problem(s.name, what); };
+    if (!j.is_object()) return bad("must be an object");
+    std::string unknown;
+    if (!onlyKeys(j, {"length", "loop", "next", "events", "transitions", "curves"}, unknown))
+      bad(fmt::format("unknown key \"{}\"", unknown));
+    if (j.contains("loop")) {
+      if (j["loop"].is_boolean()) s.loop = j["loop"].get<bool>();
+      else bad("\"loop\" must be a boolean");
+    }
+    if (j.contains("next") && !j["next"].is_null()) {
+      if (!j["next"].is_string()) bad("\"next\" must be a state name");
+      else if (c_.stateIndex(j["next"].get<std::string>()) < 0)
+        bad(fmt::format("next state \"{}\" is not a state", j["next"].get<std::string>()));
+      else s.next = j["next"].get<std::string>();
+    }
+    if (j.contains("events")) {
+      if (!j["events"].is_array()) {
+        bad("\"events\" must be an array");
+      } else {
+        for (const auto& ej : j["events"]) readEvent(s, ej);
+        std::stable_sort(s.events.begin(), s.events.end(),
+                         [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+      }
+    }
+    if (j.contains("transitions")) readTransitions(s.name, j["transitions"], s.transitions, false);
+    if (j.contains("curves")) {
+      if (!j["curves"].is_array()) bad("\"curves\" must be an array");
+      else
+        for (const auto& cj : j["curves"]) readCurve(s, cj);
+    }
+    if (j.contains("length")) {
+      if (j["length"].is_number() && j["length"].get<double>() >= 0) s.length = j["length"].get<double>();
+      else bad("\"length\" must be a number of seconds, at least 0");
+    } else {
+      for (const auto& c : s.curves) s.length = std::max(s.length, c.keys.back().time);
+    }
+  }
+
+  void readEvent(AnimationState& s, const nlohmann::json& j) {
+    auto bad = [&](const std::string& what) { problem(s.name, what); };
+    if (!j.is_object() || !j.contains("op") || !j["op"].is_string() || j["op"].get<std::string>().empty())
+      return bad("an event needs an \"op\" name");
+    AnimationEvent e;
+    e.op = j["op"].get<std::string>();
+    std::string unknown;
+    if (!onlyKeys(j, {"time", "op", "arg"}, unknown))
+      return bad(fmt::format("event \"{}\": unknown key \"{}\"", e.op, unknown));
+    if (j.contains("time")) {
+      if (!j["time"].is_number() || j["time"].get<double>() < 0)
+        return bad(fmt::format("event \"{}\" needs a \"time\" of at least 0", e.op));
+      e.time = j["time"].get<double>();
+    }
+    if (j.contains("arg")) {
+      const auto& a = j["arg"];
+      if (!(a.is_null() || a.is_number() || a.is_boolean() || a.is_string()))
+        return bad(fmt::format("event \"{}\" argument must be a number, boolean or string", e.op));
+      e.arg = a;
+    }
+    s.events.push_back(std::move(e));
+  }
+
+  void readTransitions(const std::string& state, const nlohmann::json& j, std::vector<AnimatorTransition>& out,
+                       bool fromAny) {
+    const char* where = fromAny ? "any-state transition" : "transition";
+    auto bad = [&](const std::string& what) { problem(state, what); };
+    if (!j.is_array()) return bad(fmt::format("\"{}\" must be an array of transitions", fromAny ? "any" : "transitions"));
+    for (const auto& tj : j) {
+      if (!tj.is_object() || !tj.contains("to") || !tj["to"].is_string()) {
+        bad(fmt::format("a {} needs a \"to\" state name", where));
+        continue;
+      }
+      const std::string to = tj["to"].get<std::string>();
+      auto badT = [&](const std::string& what) { bad(fmt::format("{} to \"{}\": {}", where, to, what)); };
+      AnimatorTransition t;
+      t.to = c_.stateIndex(to);
+      bool ok = true;
+      if (t.to < 0) {
+        badT("no such state");
+        ok = false;
+      }
+      std::string unknown;
+      if (!onlyKeys(tj, fromAny ? std::initializer_list<const char*>{"to", "when"}
+                                : std::initializer_list<const char*>{"to", "when", "exitTime"},
+                    unknown)) {
+        badT(fmt::format("unknown key \"{}\"", unknown));
+        ok = false;
+      }
+      if (tj.contains("exitTime") && !fromAny) {
+        if (tj["exitTime"].is_number() && tj["exitTime"].get<double>() >= 0) {
+          t.exitTime = tj["exitTime"].get<double>();
+        } else {
+          badT("\"exitTime\" must be a number of seconds, at least 0");
+          ok = false;
+        }
+      }
+      if (tj.contains("when")) {
+        if (!tj["when"].is_array()) {
+          badT("\"when\" must be an array of conditions");
+          ok = false;
+        } else {
+          for (const auto& cj : tj["when"]) {
+            TransitionCondition cond;
+            std::string why;
+            if (readCondition(cj, cond, why)) t.conditions.push_back(cond);
+            else {
+              badT(why);
+              ok = false;
+            }
+          }
+        }
+      }
+      if (ok && t.conditions.empty() && (fromAny || t.exitTime < 0)) {
+        badT(fromAny ? "needs conditions" : "needs conditions or an exit time");
+        ok = false;
+      }
+      if (ok) out.push_back(std::move(t));
+    }
+  }
+
+  bool readCondition(const nlohmann::json& j, TransitionCondition& out, std::string& why) {
+    if (!j.is_object() || !j.contains("param") || !j["param"].is_string()) {
+      why = "a condition needs a \"param\" name";
+      return false;
+    }
+    const std::string name = j["param"].get<std::string>();
+    const AnimatorParameter* p = c_.parameter(name);
+    if (!p) {
+      why = fmt::format("condition on \"{}\": no such parameter", name);
+      return false;
+    }
+    out.parameter = int(p - c_.parameters.data());
+    out.type = p->type;
+    // The one test key a condition carries, besides "param".
+    std::string test;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == "param") continue;
+      if (!test.empty()) {
+        why = fmt::format("condition on \"{}\": one test only, got \"{}\" and \"{}\"", name, test, it.key());
+        return false;
+      }
+      test = it.key();
+    }
+    auto wrong = [&](const char* expected) {
+      why = fmt::format("condition on {} \"{}\": {}", toString(p->type), name, expected);
+      return false;
+    };
+    switch (p->type) {
+      case ParameterType::Trigger:
+        if (!test.empty()) return wrong("a trigger takes no test");
+        out.test = ConditionTest::IsTrue;
+        return true;
+      case ParameterType::Bool:
+        if (test != "is" || !j["is"].is_boolean()) return wrong("needs \"is\": true or false");
+        out.test = j["is"].get<bool>() ? ConditionTest::IsTrue : ConditionTest::IsFalse;
+        return true;
+      case ParameterType::Float:
+        if ((test != "greater" && test != "less") || !j[test].is_number())
+          return wrong("needs \"greater\" or \"less\" and a number");
+        out.test = test == "greater" ? ConditionTest::Greater : ConditionTest::Less;
+        out.threshold = j[test].get<float>();
+        return true;
+      case ParameterType::Int:
+        if ((test != "greater" && test != "less" && test != "equals" && test != "notEquals") ||
+            !j[test].is_number_integer() || j[test].get<std::int64_t>() < INT32_MIN ||
+            j[test].get<std::int64_t>() > INT32_MAX)
+          return wrong("needs \"greater\", \"less\", \"equals\" or \"notEquals\" and an integer");
+        out.test = test == "greater"  ? ConditionTest::Greater
+                   : test == "less"   ? ConditionTest::Less
+                   : test == "equals" ? ConditionTest::Equals
+                                      : ConditionTest::NotEquals;
+        out.count = j[test].get<int>();
+        return true;
+    }
     return false;
   }
-  out.op = j["op"].get<std::string>();
-  if (j.contains("time")) {
-    if (!j["time"].is_number() || j["time"].get<double>() < 0) {
-      problem = "event \"" + out.op + "\" needs a \"time\" of at least 0";
-      return false;
-    }
-    out.time = j["time"].get<double>();
-  }
-  if (j.contains("arg")) {
-    const auto& a = j["arg"];
-    if (!(a.is_null() || a.is_number() || a.is_boolean() || a.is_string())) {
-      problem = "event \"" + out.op + "\" argument must be a number, boolean or string";
-      return false;
-    }
-    out.arg = a;
-  }
-  return true;
-}
 
-void readState(const std::string& stateName, const nlohmann::json& j, AnimatorController& c) {
-  auto problem = [&](const std::string& what) { c.problems.push_back("state \"" + stateName + "\": " + what); };
-  AnimationState s;
-  s.name = stateName;
-  if (!j.is_object()) {
-    problem("must be an object");
-    return;
-  }
-  if (j.contains("length")) {
-    if (j["length"].is_number() && j["length"].get<double>() >= 0) s.length = j["length"].get<double>();
-    else problem("\"length\" must be a number of seconds, at least 0");
-  }
-  if (j.contains("loop")) {
-    if (j["loop"].is_boolean()) s.loop = j["loop"].get<bool>();
-    else problem("\"loop\" must be a boolean");
-  }
-  if (j.contains("next") && !j["next"].is_null()) {
-    if (j["next"].is_string()) s.next = j["next"].get<std::string>();
-    else problem("\"next\" must be a state name");
-  }
-  if (j.contains("events")) {
-    if (!j["events"].is_array()) {
-      problem("\"events\" must be an array");
-    } else {
-      for (const auto& ej : j["events"]) {
-        AnimationEvent e;
-        std::string why;
-        if (readEvent(ej, e, why)) s.events.push_back(std::move(e));
-        else problem(why);
+  void readCurve(AnimationState& s, const nlohmann::json& j) {
+    AnimationCurve c;
+    std::string label = "a curve";
+    auto bad = [&](const std::string& what) { problem(s.name, fmt::format("{}: {}", label, what)); };
+    if (!j.is_object()) return bad("must be an object");
+    std::string unknown;
+    if (!onlyKeys(j, {"path", "property", "component", "field", "keys"}, unknown))
+      return bad(fmt::format("unknown key \"{}\"", unknown));
+    if (j.contains("path")) {
+      if (!j["path"].is_string()) return bad("\"path\" must be a string of child names");
+      c.path = j["path"].get<std::string>();
+    }
+    const bool isField = j.contains("component") || j.contains("field");
+    if (isField) {
+      if (j.contains("property")) return bad("a curve has a \"property\" or a \"component\" and \"field\", not both");
+      if (!j.contains("component") || !j["component"].is_string() || !j.contains("field") || !j["field"].is_string())
+        return bad("a field curve needs \"component\" and \"field\" names");
+      c.property = CurveProperty::Field;
+      c.component = j["component"].get<std::string>();
+      std::string field = j["field"].get<std::string>();
+      label = fmt::format("curve of {}.{}", c.component, field);
+      std::string channel;
+      if (auto dot = field.find('.'); dot != std::string::npos) {
+        channel = field.substr(dot + 1);
+        field.resize(dot);
       }
-      std::stable_sort(s.events.begin(), s.events.end(),
-                       [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+      c.field = field;
+      c.channelName = channel;
+      if (registry_) {
+        std::string why;
+        if (!curveField(*registry_, c, c.channel, why)) return bad(why);
+      }
+    } else {
+      if (!j.contains("property") || !j["property"].is_string())
+        return bad("needs a \"property\" (position, euler, scale, active, rootPosition, rootYaw) or a component field");
+      const std::string prop = j["property"].get<std::string>();
+      label = fmt::format("curve of {}", prop);
+      if (prop == "position") c.property = CurveProperty::Position;
+      else if (prop == "euler") c.property = CurveProperty::Euler;
+      else if (prop == "scale") c.property = CurveProperty::Scale;
+      else if (prop == "active") c.property = CurveProperty::Active;
+      else if (prop == "rootPosition") c.property = CurveProperty::RootPosition;
+      else if (prop == "rootYaw") c.property = CurveProperty::RootYaw;
+      else return bad(fmt::format("unknown property \"{}\"", prop));
+      const bool root = c.property == CurveProperty::RootPosition || c.property == CurveProperty::RootYaw;
+      if (root && !c.path.empty()) return bad("root motion moves the animator's own object: no \"path\"");
+      if (root && (c.property == CurveProperty::RootPosition ? s.rootPosition : s.rootYaw) >= 0)
+        return bad("a state has one such curve");
     }
+    if (!c.path.empty()) label += fmt::format(" of \"{}\"", c.path);
+    if (!readKeys(c, j.contains("keys") ? j["keys"] : nlohmann::json(), bad)) return;
+    if (c.property == CurveProperty::RootPosition) s.rootPosition = int(s.curves.size());
+    if (c.property == CurveProperty::RootYaw) s.rootYaw = int(s.curves.size());
+    s.curves.push_back(std::move(c));
   }
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "length" && it.key() != "loop" && it.key() != "next" && it.key() != "events")
-      problem("unknown key \"" + it.key() + "\"");
-  c.states.push_back(std::move(s));
-}
 
-void readParameter(const std::string& paramName, const nlohmann::json& j, AnimatorController& c) {
-  auto problem = [&](const std::string& what) { c.problems.push_back("parameter \"" + paramName + "\": " + what); };
-  AnimatorParameter p;
-  p.name = paramName;
-  std::string type;
-  const nlohmann::json* def = nullptr;
-  if (j.is_string()) {
-    type = j.get<std::string>();
-  } else if (j.is_object() && j.contains("type") && j["type"].is_string()) {
-    type = j["type"].get<std::string>();
-    if (j.contains("default")) def = &j["default"];
-  } else {
-    problem("must be \"bool\", \"float\" or {\"type\", \"default\"}");
-    return;
-  }
-  if (type == "bool") {
-    p.type = ParameterType::Bool;
-    if (def) {
-      if (!def->is_boolean()) return problem("a bool parameter needs a boolean default");
-      p.boolDefault = def->get<bool>();
+  template <class Bad>
+  bool readKeys(AnimationCurve& c, const nlohmann::json& j, Bad& bad) {
+    if (!j.is_array() || j.empty()) {
+      bad("needs \"keys\": a list of [time, value], at least one");
+      return false;
     }
-  } else if (type == "float") {
-    p.type = ParameterType::Float;
-    if (def) {
-      if (!def->is_number()) return problem("a float parameter needs a number default");
-      p.floatDefault = def->get<float>();
+    const bool vector = c.property == CurveProperty::Position || c.property == CurveProperty::Euler ||
+                        c.property == CurveProperty::Scale || c.property == CurveProperty::RootPosition;
+    const char* expected = vector ? "[time, [x, y, z]]"
+                           : c.property == CurveProperty::Active ? "[time, true | false]"
+                                                                  : "[time, number]";
+    for (const auto& kj : j) {
+      CurveKey k;
+      bool ok = kj.is_array() && kj.size() == 2 && kj[0].is_number() && kj[0].get<double>() >= 0;
+      if (ok) {
+        k.time = kj[0].get<double>();
+        const auto& v = kj[1];
+        if (vector) {
+          ok = v.is_array() && v.size() == 3 && std::all_of(v.begin(), v.end(), isNumber);
+          if (ok) k.value = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+        } else if (c.property == CurveProperty::Active) {
+          ok = v.is_boolean();
+          if (ok) k.value.x = v.get<bool>() ? 1.0f : 0.0f;
+        } else {
+          ok = v.is_number();
+          if (ok) k.value.x = v.get<float>();
+        }
+      }
+      if (!ok) {
+        bad(fmt::format("key {} must be {} with a time of at least 0", kj.dump(), expected));
+        return false;
+      }
+      if (!c.keys.empty() && k.time < c.keys.back().time) {
+        bad(fmt::format("key times must not decrease ({} after {})", k.time, c.keys.back().time));
+        return false;
+      }
+      c.keys.push_back(k);
     }
-  } else {
-    return problem("unknown type \"" + type + "\"");
+    return true;
   }
-  c.parameters.push_back(std::move(p));
-}
+
+ private:
+  AnimatorController& c_;
+  const Registry* registry_;
+};
 
 }  // namespace
 
-std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::string& name, const nlohmann::json& data) {
+const FieldInfo* curveField(const Registry& registry, const AnimationCurve& curve, int& channel, std::string& why) {
+  const ClassInfo* info = registry.find(curve.component);
+  if (!info) {
+    why = fmt::format("no component class \"{}\"", curve.component);
+    return nullptr;
+  }
+  const FieldInfo* f = info->findField(curve.field);
+  if (!f) {
+    why = fmt::format("{} has no field \"{}\"", curve.component, curve.field);
+    return nullptr;
+  }
+  if (f->floatChannels == 0) {
+    why = fmt::format("field \"{}\" is a {}, not numbers", curve.field, f->typeName);
+    return nullptr;
+  }
+  const std::string& name = curve.channelName;
+  channel = -1;
+  if (f->floatChannels == 1) {
+    if (name.empty()) channel = 0;
+  } else if (name.size() == 1 && name[0] != '\0') {
+    if (const char* at = std::strchr(f->channelNames, name[0])) channel = int(at - f->channelNames);
+  }
+  if (channel < 0) {
+    why = name.empty() ? fmt::format("field \"{}\" needs a channel: one of \"{}\"", curve.field, f->channelNames)
+                       : fmt::format("field \"{}\" has no channel \"{}\"", curve.field, name);
+    return nullptr;
+  }
+  return f;
+}
+
+std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::string& name, const nlohmann::json& data,
+                                                                 const Registry* registry) {
   auto c = std::make_shared<AnimatorController>();
   c->name = name;
-  if (!data.is_object()) {
-    c->problems.push_back("a controller must be an object");
-    return c;
-  }
-  if (data.contains("states")) {
-    if (data["states"].is_object()) {
-      // JSON objects iterate by key, so states come out sorted by name.
-      for (auto it = data["states"].begin(); it != data["states"].end(); ++it) readState(it.key(), *it, *c);
-    } else {
-      c->problems.push_back("\"states\" must be an object of name -> state");
-    }
-  }
-  if (data.contains("parameters")) {
-    if (data["parameters"].is_object()) {
-      for (auto it = data["parameters"].begin(); it != data["parameters"].end(); ++it)
-        readParameter(it.key(), *it, *c);
-    } else {
-      c->problems.push_back("\"parameters\" must be an object of name -> type");
-    }
-  }
-  if (data.contains("default") && !data["default"].is_null()) {
-    if (!data["default"].is_string()) {
-      c->problems.push_back("\"default\" must be a state name");
-    } else if (c->stateIndex(data["default"].get<std::string>()) < 0) {
-      c->problems.push_back("default state \"" + data["default"].get<std::string>() + "\" is not a state");
-    } else {
-      c->defaultState = data["default"].get<std::string>();
-    }
-  }
-  for (auto& s : c->states)
-    if (!s.next.empty() && c->stateIndex(s.next) < 0) {
-      c->problems.push_back("state \"" + s.name + "\": next state \"" + s.next + "\" is not a state");
-      s.next.clear();
-    }
-  for (auto it = data.begin(); it != data.end(); ++it)
-    if (it.key() != "states" && it.key() != "parameters" && it.key() != "default")
-      c->problems.push_back("unknown key \"" + it.key() + "\"");
+  Reader(*c, registry).read(data);
   return c;
 }
 

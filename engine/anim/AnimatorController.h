@@ -1,43 +1,128 @@
 #pragma once
-// An animation state machine's controller: its states, what follows a state that ends, the
-// operations its states call at given times, and its parameters. Kind "controllers" in
-// data/assets.json:
+// An animation state machine's controller: its states, how one state leads to another, what each
+// state moves, the operations its states call at given times, and its parameters. Kind
+// "controllers" in data/assets.json (or any data/assets/*.json):
 //
 //   "controllers": {
 //     "DoorController": {
 //       "default": "Closed",
 //       "states": {
-//         "Closed":   {"length": 1.0, "loop": true},
+//         "Closed":   {"length": 1.0, "loop": true,
+//                      "transitions": [{"to": "DoorAnim", "when": [{"param": "Open", "is": true}]}]},
 //         "DoorAnim": {"length": 2.5, "next": "Open",
+//                      "curves": [{"path": "Panel", "property": "euler",
+//                                  "keys": [[0, [0, 0, 0]], [2.5, [0, -100, 0]]]},
+//                                 {"path": "Lamp", "component": "Light", "field": "intensity",
+//                                  "keys": [[0, 0], [0.5, 2]]}],
 //                      "events": [{"time": 0.5, "op": "PlayCreak"}, {"time": 2.0, "op": "SetStep", "arg": 3}]},
-//         "Open":     {"length": 1.0}
+//         "Open":     {"length": 1.0, "transitions": [{"to": "Closed", "exitTime": 5}]}
 //       },
-//       "parameters": {"UpDown": "bool", "Speed": {"type": "float", "default": 0.5}}
+//       "any": [{"to": "Closed", "when": [{"param": "Reset"}]}],
+//       "parameters": {"Open": "bool", "Reset": "trigger", "Speed": {"type": "float", "default": 0.5}}
 //     }
 //   }
 //
-// states: name -> {length: seconds (>= 0, default 0), loop: bool (default false), next: name of the
-//   state that follows when a non-looping state ends (none: it stays at its end), events: list of
-//   {time: seconds into the state, op: operation name, arg: optional int, float, bool or string}}.
-// An event calls its operation (by name, through the registry) on the first component of the
-// animator's object that has one, when the state's time reaches the event's time; a looping state
-// fires its events once per cycle.
+// states: name -> state:
+//   length: seconds (>= 0); default: the time of the last key of its curves, else 0.
+//   loop: bool (default false). A looping state starts over at its end; its curves and root motion
+//     repeat each cycle and its events fire once per cycle.
+//   next: the state that follows when a non-looping state ends (none: it stays at its end).
+//   transitions: list of {to: state, when: [conditions], exitTime: seconds}, checked in order each
+//     frame after the state's time has moved on; the first whose conditions all hold, and whose exit
+//     time (seconds since the state was entered, loops included) has passed, is taken. A transition
+//     needs conditions or an exit time. It is checked at the end of a non-looping state too, before
+//     `next`, and while such a state stays at its end.
+//   curves: list of keyed values the state moves, sampled at the state's time:
+//     {path, property, keys} moves the animator's object (path "" or absent) or the descendant at
+//       `path` ("Hinge/Panel", by child names): property "position" / "euler" / "scale" (local, keys
+//       of [x, y, z], Euler angles in degrees interpolated angle by angle) or "active" (keys of
+//       booleans; the value of the last key passed, so it steps);
+//     {path, component, field, keys} writes a number field of the first component of that class on
+//       that object: "intensity", or one channel of a vector or colour field: "color.a", "offset.y";
+//     {property: "rootPosition" | "rootYaw", keys} is root motion: how far the object itself walks
+//       (metres along its own axes, keys of [x, y, z]) or turns (degrees about its up axis, keys of
+//       numbers) from the state's start. Only with the animator's root motion on does it move the
+//       object, by the change since the last frame; a looping state keeps walking.
+//     keys: [[time, value], ...] by time, at least one; times >= 0 and never decreasing (two keys
+//       at one time make a jump). Linear between keys; before the first key its value, after the
+//       last key its value (a non-looping state holds its last pose).
+//   events: list of {time: seconds into the state, op: operation name, arg: optional int, float,
+//     bool or string}. An event calls its operation (by name, through the registry) on the first
+//     component of the animator's object that has one, when the state's time reaches the event's time.
+// any: transitions from whatever state plays, checked before the state's own; they need
+//   conditions, take no exit time, and never restart the state that plays.
+// conditions: {param: name} plus, by the parameter's type: bool {"is": true | false}; trigger
+//   nothing (set, it holds; a transition taken consumes the triggers it tested); float {"greater": x}
+//   or {"less": x}; int {"greater" | "less" | "equals" | "notEquals": n}.
 // default: the state an animator plays when it is switched on (none: it plays nothing until told).
-// parameters: name -> "bool" | "float" (default false / 0), or {"type": "bool" | "float", "default": v}.
-// A malformed entry is left out and described in `problems`; an animator using the controller logs
-// those once when it starts, so a data slip never stops a scene from loading.
+// parameters: name -> "bool" | "float" | "int" | "trigger" (default false / 0 / 0 / unset), or
+//   {"type": ..., "default": v} (no default for a trigger).
+// Unknown keys, malformed entries and names of states, parameters, component classes or fields that
+// do not exist are listed in `problems`; a scene referring to a controller that has any does not load.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/math/Types.h"
+
 namespace eng {
+
+class Registry;
+struct FieldInfo;
 
 struct AnimationEvent {
   double time = 0.0;
   std::string op;
   nlohmann::json arg;  // null: no argument
+};
+
+enum class ParameterType { Bool, Float, Int, Trigger };
+const char* toString(ParameterType t);
+
+struct AnimatorParameter {
+  std::string name;
+  ParameterType type = ParameterType::Bool;
+  bool boolDefault = false;
+  float floatDefault = 0.0f;
+  int intDefault = 0;
+};
+
+enum class ConditionTest { IsTrue, IsFalse, Greater, Less, Equals, NotEquals };
+
+struct TransitionCondition {
+  int parameter = -1;  // index into the controller's parameters
+  ParameterType type = ParameterType::Bool;
+  ConditionTest test = ConditionTest::IsTrue;
+  float threshold = 0.0f;  // float tests
+  int count = 0;           // int tests
+};
+
+struct AnimatorTransition {
+  int to = -1;             // state index
+  double exitTime = -1.0;  // below 0: none
+  std::vector<TransitionCondition> conditions;
+};
+
+enum class CurveProperty { Position, Euler, Scale, Active, Field, RootPosition, RootYaw };
+
+struct CurveKey {
+  double time = 0.0;
+  Vec3 value{0.0f};  // numbers and booleans (0 / 1) in x
+};
+
+struct AnimationCurve {
+  std::string path;  // from the animator's object; "" for the object itself
+  CurveProperty property = CurveProperty::Position;
+  std::string component;  // class name, for Field
+  std::string field;      // field name, for Field
+  std::string channelName;  // "a" of "color.a"; "" for a number field
+  int channel = 0;        // of the field, for Field, once checked against a registry
+  std::vector<CurveKey> keys;  // by time, at least one
+
+  // The value at `t`: linear between keys (stepped for Active), held outside them.
+  Vec3 sample(double t) const;
 };
 
 struct AnimationState {
@@ -46,32 +131,34 @@ struct AnimationState {
   bool loop = false;
   std::string next;                   // empty: none
   std::vector<AnimationEvent> events;  // by time
-};
-
-enum class ParameterType { Bool, Float };
-
-struct AnimatorParameter {
-  std::string name;
-  ParameterType type = ParameterType::Bool;
-  bool boolDefault = false;
-  float floatDefault = 0.0f;
+  std::vector<AnimatorTransition> transitions;
+  std::vector<AnimationCurve> curves;
+  // Indices into `curves`: where root motion comes from (-1: none).
+  int rootPosition = -1;
+  int rootYaw = -1;
 };
 
 class AnimatorController {
  public:
   static constexpr const char* kAssetKind = "controllers";
-  static std::shared_ptr<AnimatorController> fromJson(const std::string& name, const nlohmann::json& data);
+  // With a registry, component classes and fields named by curves are checked too.
+  static std::shared_ptr<AnimatorController> fromJson(const std::string& name, const nlohmann::json& data,
+                                                      const Registry* registry = nullptr);
 
   std::string name;
   std::vector<AnimationState> states;          // by name
+  std::vector<AnimatorTransition> anyState;
   std::string defaultState;                    // empty: none
   std::vector<AnimatorParameter> parameters;   // by name
-  std::vector<std::string> problems;
-  bool problemsReported = false;  // logged by the first animator that uses it
+  std::vector<std::string> problems;           // each naming the controller and where
 
   // -1 when there is no such state.
   int stateIndex(std::string_view state) const;
   const AnimatorParameter* parameter(std::string_view param) const;
 };
+
+// The field a Field curve writes and the index of its channel there; nullptr (and `why`) when the
+// class, the field or the channel does not exist or the field holds no numbers.
+const FieldInfo* curveField(const Registry& registry, const AnimationCurve& curve, int& channel, std::string& why);
 
 }  // namespace eng

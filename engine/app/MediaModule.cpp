@@ -53,9 +53,13 @@ std::string expectAnimation(const nlohmann::json& e, StepContext& ctx) {
     const auto* p = a->controller()->parameter(name);
     nlohmann::json got;
     bool same = false;
-    if (p->type == ParameterType::Bool) {
-      got = a->getBool(name);
-      same = want.is_boolean() && want.get<bool>() == a->getBool(name);
+    if (p->type == ParameterType::Bool || p->type == ParameterType::Trigger) {
+      const bool v = p->type == ParameterType::Bool ? a->getBool(name) : a->isTriggerSet(name);
+      got = v;
+      same = want.is_boolean() && want.get<bool>() == v;
+    } else if (p->type == ParameterType::Int) {
+      got = a->getInteger(name);
+      same = want.is_number_integer() && want.get<std::int64_t>() == a->getInteger(name);
     } else {
       got = a->getFloat(name);
       same = want.is_number() && std::abs(want.get<double>() - double(a->getFloat(name))) <= 1e-4;

@@ -2,7 +2,9 @@
 // Named assets from data/assets.json, grouped by kind:
 //   {"audio": {"Step1": {"length": 0.4}}, "materials": {...}, "textures": {...}, "controllers": {...}}
 // Each asset type names its kind (`static constexpr const char* kAssetKind`) and builds itself with
-// `static std::shared_ptr<T> fromJson(const std::string& name, const nlohmann::json& data)`.
+// `static std::shared_ptr<T> fromJson(const std::string& name, const nlohmann::json& data)`, or with a
+// third parameter `const Registry*` when it names component classes or fields. An asset with a
+// `problems` list (each a sentence naming the asset) fails every field that refers to it.
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,8 +17,12 @@
 
 namespace eng {
 
+class Registry;
+
 class AssetLibrary {
  public:
+  void setRegistry(const Registry* registry) { registry_ = registry; }
+
   void setData(nlohmann::json data) {
     data_ = std::move(data);
     cache_.clear();
@@ -37,13 +43,17 @@ class AssetLibrary {
     if (!slot) {
       const nlohmann::json* j = find(A::kAssetKind, name);
       if (!j) return nullptr;
-      slot = A::fromJson(std::string(name), *j);
+      if constexpr (requires { A::fromJson(std::string(), *j, registry_); })
+        slot = A::fromJson(std::string(name), *j, registry_);
+      else
+        slot = A::fromJson(std::string(name), *j);
     }
     return std::static_pointer_cast<A>(slot);
   }
 
  private:
   nlohmann::json data_ = nlohmann::json::object();
+  const Registry* registry_ = nullptr;
   mutable std::map<std::string, std::shared_ptr<void>> cache_;
 };
 
@@ -56,6 +66,10 @@ bool FieldTraits<std::shared_ptr<A>>::read(const nlohmann::json& j, std::shared_
   if (!out) {
     ctx.error(std::string("no ") + A::kAssetKind + " asset named \"" + j.get<std::string>() + "\"");
     return false;
+  }
+  if constexpr (requires { out->problems.begin(); }) {
+    for (const auto& p : out->problems) ctx.error(p);
+    if (!out->problems.empty()) return false;
   }
   return true;
 }

@@ -33,7 +33,44 @@ struct FieldInfo {
   std::function<nlohmann::json(const Component&)> write;
   // Copies the field from `src` to `dst` (same class), redirecting references through `remap`.
   std::function<void(Component& dst, const Component& src, const RefRemap& remap)> copy;
+  // Fields made of floats (a number, a vector, a colour) have `floatChannels` of them, named by
+  // `channelNames` ("xyzw", "rgba"; "" for a single number); `channel` gives the address of one,
+  // which animation curves write through.
+  int floatChannels = 0;
+  const char* channelNames = "";
+  std::function<float*(Component&, int)> channel;
 };
+
+namespace detail {
+template <class F>
+struct FloatChannels {
+  static constexpr int count = 0;
+};
+template <>
+struct FloatChannels<float> {
+  static constexpr int count = 1;
+  static constexpr const char* names = "";
+  static float* at(float& v, int) { return &v; }
+};
+template <>
+struct FloatChannels<Vec2> {
+  static constexpr int count = 2;
+  static constexpr const char* names = "xy";
+  static float* at(Vec2& v, int i) { return &v[i]; }
+};
+template <>
+struct FloatChannels<Vec3> {
+  static constexpr int count = 3;
+  static constexpr const char* names = "xyz";
+  static float* at(Vec3& v, int i) { return &v[i]; }
+};
+template <>
+struct FloatChannels<Color> {
+  static constexpr int count = 4;
+  static constexpr const char* names = "rgba";
+  static float* at(Color& c, int i) { return i == 0 ? &c.r : i == 1 ? &c.g : i == 2 ? &c.b : &c.a; }
+};
+}  // namespace detail
 
 struct OpInfo {
   std::string name;
@@ -85,6 +122,11 @@ class ClassBuilder {
       out = static_cast<const T&>(src).*member;
       FieldTraits<F>::remap(out, remap);
     };
+    if constexpr (detail::FloatChannels<F>::count > 0) {
+      f.floatChannels = detail::FloatChannels<F>::count;
+      f.channelNames = detail::FloatChannels<F>::names;
+      f.channel = [member](Component& c, int i) { return detail::FloatChannels<F>::at(static_cast<T&>(c).*member, i); };
+    }
     info_.fields.push_back(std::move(f));
     return *this;
   }

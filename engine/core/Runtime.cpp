@@ -72,6 +72,7 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), random_(con
     trace_.emit("log", std::move(f));
   });
   time_.trace_ = &trace_;
+  assets_.setRegistry(&registry_);
 
   std::filesystem::path storeFile;
   if (!config_.saveDir.empty()) storeFile = config_.saveDir / "prefs.sqlite";

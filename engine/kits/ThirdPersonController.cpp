@@ -254,6 +254,8 @@ void ThirdPersonController::updateAnimator(float verticalSpeed) {
   setBoolParam(*a, "Crouch", crouching_);
   setBoolParam(*a, "OnGround", grounded_);
   if (!grounded_) setFloatParam(*a, "Jump", verticalSpeed);
+  // The gait quickens the steps; a jump plays at the animator's own pace.
+  a->setSpeedMultiplier(grounded_ ? m_AnimSpeedMultiplier : 1.0f);
 }
 
 // ---- ThirdPersonUserControl ----

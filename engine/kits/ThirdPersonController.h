@@ -30,8 +30,8 @@ class WaterVolume;
 
 class ThirdPersonController : public Component {
  public:
-  // Gait, both 1 unless scene data or a script changes them. The animation multiplier is kept for
-  // scripts and readers; the animator has no playback speed of its own to scale.
+  // Gait, both 1 unless scene data or a script changes them. The animation multiplier scales the
+  // playback speed of the animator on its object while the character is on the ground.
   float m_MoveSpeedMultiplier = 1.0f;
   float m_AnimSpeedMultiplier = 1.0f;
 

@@ -5,6 +5,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/runner/ScenarioSteps.h"
 #include "engine/ui/Controls.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/MarkerHud.h"
 #include "engine/ui/SceneLoader.h"
 #include "engine/ui/Text.h"
@@ -89,6 +90,7 @@ void installUi(Runtime& runtime) {
   auto& r = runtime.registry();
   r.add<Canvas>("Canvas");
   r.add<Text>("Text");
+  r.add<Image>("Image");
   r.add<TextMeshLabel>("TextMeshLabel");
   r.add<Button>("Button");
   r.add<Toggle>("Toggle");

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/anim/ClipAnimation.h"
+#include "engine/render/Light.h"
+#include "engine/ui/Image.h"
 #include "engine/runner/ScenarioRunner.h"
 #include "tests/support/TestRuntime.h"
 
@@ -254,23 +256,6 @@ TEST(Animator, EventsCallTheirOperationAtTheirTime) {
   EXPECT_EQ(a.currentState(), "Open");
 }
 
-TEST(Animator, ControllerProblemsAreLoggedNotFatal) {
-  testsupport::TestRuntime t(engineOnly());
-  t->assets().setData({{"controllers",
-                        {{"Bad",
-                          {{"default", "Nowhere"},
-                           {"states", {{"A", {{"length", -1}, {"next", "Gone"}}}}},
-                           {"parameters", {{"P", "int"}}}}}}}});
-  t.load({{"objects", {{{"name", "X"}, {"components", {{{"type", "Animator"}, {"controller", "Bad"}}}}}}}});
-  auto& a = t.get<Animator>("X");
-  EXPECT_EQ(a.currentState(), "");
-  EXPECT_TRUE(a.hasState("A"));
-  EXPECT_FALSE(a.hasParameter("P"));
-  for (const char* fragment : {"default state \"Nowhere\" is not a state", "\"length\" must be",
-                               "next state \"Gone\" is not a state", "unknown type \"int\""})
-    EXPECT_TRUE(t->log().contains(fragment)) << fragment;
-}
-
 TEST(Animator, ControllerFieldWrittenByAToolDropsTheOldState) {
   Fixture f;
   f.t->assets().setData({{"controllers", {{"Tiny", {{"states", {{"Only", {{"length", 0.1}}}}}}}}}});
@@ -284,6 +269,246 @@ TEST(Animator, ControllerFieldWrittenByAToolDropsTheOldState) {
   EXPECT_EQ(a.currentState(), "");
   a.play("Only");
   EXPECT_EQ(a.currentState(), "Only");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transitions
+
+const json kGate = {
+    {"default", "Shut"},
+    {"parameters",
+     {{"Open", "bool"}, {"Wind", "float"}, {"Floor", "int"}, {"Kick", "trigger"}, {"Alarm", "bool"}}},
+    {"states",
+     {{"Shut",
+       {{"length", 1.0},
+        {"loop", true},
+        {"transitions",
+         {{{"to", "Opening"}, {"when", {{{"param", "Open"}, {"is", true}}}}},
+          {{"to", "Rattle"}, {"when", {{{"param", "Wind"}, {"greater", 0.5}}}}},
+          {{"to", "Calm"}, {"when", {{{"param", "Wind"}, {"less", -0.5}}}}},
+          {{"to", "Lift"}, {"when", {{{"param", "Floor"}, {"equals", 3}}}}},
+          {{"to", "Lift"}, {"when", {{{"param", "Floor"}, {"greater", 5}}}}},
+          {{"to", "Kicked"}, {"when", {{{"param", "Kick"}}}}}}}}},
+      {"Opening", {{"length", 0.5}, {"next", "Wide"}, {"transitions", {{{"to", "Shut"}, {"when", {{{"param", "Open"}, {"is", false}}}}}}}}},
+      {"Wide", {{"length", 0.5}, {"transitions", {{{"to", "Shut"}, {"exitTime", 2.0}}}}}},
+      {"Rattle", {{"length", 1.0}}},
+      {"Calm", {{"length", 1.0}}},
+      {"Lift", {{"length", 1.0}}},
+      {"Kicked", {{"length", 0.1}, {"next", "Shut"}}},
+      {"Siren", {{"length", 1.0}, {"loop", true}}}}},
+    {"any", {{{"to", "Siren"}, {"when", {{{"param", "Alarm"}, {"is", true}}}}}}}};
+
+struct Gate {
+  testsupport::TestRuntime t{engineOnly()};
+  explicit Gate(const json& controller = kGate, json object = json::object()) {
+    t->registry().add<RecordingHook, eng::StateHook>("RecordingHook");
+    t->assets().setData({{"controllers", {{"Gate", controller}}}});
+    object["name"] = "Gate";
+    if (!object.contains("components")) object["components"] = json::array();
+    object["components"].push_back({{"type", "Animator"}, {"controller", "Gate"}});
+    t.load({{"objects", {object}}});
+  }
+  Animator& anim() { return t.get<Animator>("Gate"); }
+  eng::SceneObject& obj(std::string_view path = "Gate") { return t.obj(path); }
+};
+
+TEST(AnimatorTransitions, ConditionsOnEachParameterKindLeadOnInTheSameFrame) {
+  struct Case {
+    const char* what;
+    std::function<void(Animator&)> set;
+    const char* state;  // after one frame; "Shut" when nothing is taken
+  };
+  const std::vector<Case> cases{
+      {"bool true", [](Animator& a) { a.setBool("Open", true); }, "Opening"},
+      {"float above", [](Animator& a) { a.setFloat("Wind", 0.6f); }, "Rattle"},
+      {"float at the threshold", [](Animator& a) { a.setFloat("Wind", 0.5f); }, "Shut"},
+      {"float below", [](Animator& a) { a.setFloat("Wind", -0.6f); }, "Calm"},
+      {"int equal", [](Animator& a) { a.setInteger("Floor", 3); }, "Lift"},
+      {"int not equal, not greater", [](Animator& a) { a.setInteger("Floor", 4); }, "Shut"},
+      {"int greater", [](Animator& a) { a.setInteger("Floor", 6); }, "Lift"},
+      {"trigger", [](Animator& a) { a.setTrigger("Kick"); }, "Kicked"},
+      {"trigger set and reset", [](Animator& a) { a.setTrigger("Kick"); a.resetTrigger("Kick"); }, "Shut"},
+      {"nothing", [](Animator&) {}, "Shut"},
+  };
+  for (const auto& c : cases) {
+    Gate g;
+    Animator& a = g.anim();
+    c.set(a);
+    g.t.frames(1);
+    EXPECT_EQ(a.currentState(), c.state) << c.what;
+  }
+}
+
+TEST(AnimatorTransitions, TriggersAreConsumedAndExitTimesWait) {
+  Gate g;
+  Animator& a = g.anim();
+  a.setTrigger("Kick");
+  EXPECT_TRUE(a.isTriggerSet("Kick"));
+  g.t.frames(1);
+  EXPECT_EQ(a.currentState(), "Kicked");
+  EXPECT_FALSE(a.isTriggerSet("Kick"));  // taken: it does not fire again when Kicked hands back
+  g.t.frames(7);
+  EXPECT_EQ(a.currentState(), "Shut");
+  g.t.frames(30);
+  EXPECT_EQ(a.currentState(), "Shut");
+
+  // Opening ends into Wide (next), which stays at its end and leaves after 2 s in it.
+  a.setBool("Open", true);
+  g.t.frames(1);
+  ASSERT_EQ(a.currentState(), "Opening");
+  g.t.frames(30);
+  ASSERT_EQ(a.currentState(), "Wide");
+  a.setBool("Open", false);  // Wide has no transition on Open
+  g.t.frames(119);
+  EXPECT_EQ(a.currentState(), "Wide");
+  EXPECT_FALSE(a.isPlaying("Wide"));
+  g.t.frames(1);
+  EXPECT_EQ(a.currentState(), "Shut");
+}
+
+TEST(AnimatorTransitions, AnyStateInterruptsWithoutRestartingItselfAndPlayStillJumps) {
+  Gate g;
+  Animator& a = g.anim();
+  a.setBool("Open", true);
+  g.t.frames(10);
+  ASSERT_EQ(a.currentState(), "Opening");
+  a.setBool("Alarm", true);
+  g.t.frames(1);
+  EXPECT_EQ(a.currentState(), "Siren");
+  g.t.frames(30);
+  EXPECT_EQ(a.currentState(), "Siren");
+  EXPECT_NEAR(a.stateTime(), 0.5, 1e-6);  // not entered again while the alarm holds
+
+  // A state played by name is entered at once, transitions or not; the next frame's check follows.
+  a.setBool("Alarm", false);
+  a.play("Rattle");
+  EXPECT_EQ(a.currentState(), "Rattle");
+  EXPECT_EQ(a.stateTime(), 0.0);
+  a.play("Shut");
+  EXPECT_EQ(a.currentState(), "Shut");
+  g.t.frames(1);
+  EXPECT_EQ(a.currentState(), "Opening");  // Open is still true
+}
+
+// ---------------------------------------------------------------------------------------------
+// Curves
+
+const json kCurves = {
+    {"default", "Rest"},
+    {"states",
+     {{"Rest", {{"length", 1.0}, {"loop", true}}},
+      {"Swing",
+       {{"curves",
+         {{{"property", "position"}, {"keys", {{0, {0, 0, 0}}, {1, {2, 0, 0}}, {2, {2, 4, 0}}}}},
+          {{"path", "Arm/Hand"}, {"property", "euler"}, {"keys", {{0, {0, 0, 0}}, {2, {0, 90, 0}}}}},
+          {{"path", "Arm"}, {"property", "scale"}, {"keys", {{0, {1, 1, 1}}, {2, {3, 1, 1}}}}},
+          {{"path", "Arm/Lamp"}, {"property", "active"}, {"keys", {{0, true}, {1.5, false}}}},
+          {{"path", "Arm/Lamp"}, {"component", "Light"}, {"field", "intensity"}, {"keys", {{0, 0}, {2, 8}}}},
+          {{"component", "Image"}, {"field", "color.a"}, {"keys", {{0, 1}, {2, 0}}}}}}}},
+      {"Bob", {{"length", 1.0}, {"loop", true}, {"curves", {{{"property", "position"}, {"keys", {{0, {0, 0, 0}}, {1, {0, 1, 0}}}}}}}}}}}};
+
+json armObject() {
+  return {{"components", {{{"type", "Image"}}}},
+          {"children",
+           {{{"name", "Arm"},
+             {"children",
+              {{{"name", "Hand"}}, {{"name", "Lamp"}, {"components", {{{"type", "Light"}, {"intensity", 1.0}}}}}}}}}}};
+}
+
+TEST(AnimatorCurves, MoveTheObjectDescendantsAndFieldsOnGameTime) {
+  Gate g(kCurves, armObject());
+  Animator& a = g.anim();
+  eng::SceneObject& gate = g.obj();
+  eng::SceneObject& hand = g.obj("Gate/Arm/Hand");
+  eng::SceneObject& arm = g.obj("Gate/Arm");
+  eng::SceneObject& lamp = g.obj("Gate/Arm/Lamp");
+  auto& light = g.t.get<eng::Light>("Gate/Arm/Lamp");
+  auto& image = g.t.get<eng::Image>("Gate");
+  a.play("Swing");
+  g.t.frames(30);  // 0.5 s
+  EXPECT_NEAR(gate.localPosition().x, 1.0f, 1e-4);
+  EXPECT_NEAR(gate.localPosition().y, 0.0f, 1e-4);
+  EXPECT_NEAR(hand.localEulerAngles().y, 22.5f, 1e-3);
+  EXPECT_NEAR(arm.localScale().x, 1.5f, 1e-4);
+  EXPECT_TRUE(lamp.activeSelf());
+  EXPECT_NEAR(light.intensity(), 2.0f, 1e-4);
+  EXPECT_NEAR(image.color.a, 0.75f, 1e-4);
+
+  // Time scale 0.4: 0.5 s of game time takes 1.25 s.
+  g.t->time().setTimeScale(0.4f);
+  g.t.frames(75);
+  EXPECT_NEAR(gate.localPosition().x, 2.0f, 1e-3);
+  EXPECT_NEAR(gate.localPosition().y, 0.0f, 1e-3);
+  // Frozen at time scale 0.
+  g.t->time().setTimeScale(0.0f);
+  g.t.frames(60);
+  EXPECT_NEAR(gate.localPosition().y, 0.0f, 1e-3);
+  g.t->time().setTimeScale(1.0f);
+  g.t.frames(30);  // 1.5 s: the lamp's active key steps it off
+  EXPECT_NEAR(gate.localPosition().y, 2.0f, 1e-3);
+  EXPECT_FALSE(lamp.activeSelf());
+
+  // Past the last key a non-looping state holds its last pose, and leaves things alone once left.
+  g.t.frames(120);
+  EXPECT_EQ(gate.localPosition(), eng::Vec3(2, 4, 0));
+  EXPECT_NEAR(hand.localEulerAngles().y, 90.0f, 1e-3);
+  EXPECT_NEAR(light.intensity(), 8.0f, 1e-4);
+  EXPECT_NEAR(image.color.a, 0.0f, 1e-6);
+  a.play("Rest");
+  gate.setLocalPosition(eng::Vec3(7, 7, 7));
+  g.t.frames(10);
+  EXPECT_EQ(gate.localPosition(), eng::Vec3(7, 7, 7));
+}
+
+TEST(AnimatorCurves, LoopingStatesRepeatAndMissingTargetsWarn) {
+  json missingLamp = kCurves;
+  Gate g(missingLamp, {{"components", {{{"type", "Image"}}}}});  // no Arm below it
+  Animator& a = g.anim();
+  a.play("Bob");
+  g.t.frames(90);  // 1.5 cycles
+  EXPECT_NEAR(g.obj().localPosition().y, 0.5f, 1e-3);
+  a.play("Swing");
+  EXPECT_TRUE(g.t->log().contains("Animator on \"Gate\", state \"Swing\": no object \"Arm/Hand\" below it to animate"));
+  g.t.frames(60);
+  EXPECT_NEAR(g.obj().localPosition().x, 2.0f, 1e-3);  // the curves that found their targets still play
+  EXPECT_NEAR(g.t.get<eng::Image>("Gate").color.a, 0.5f, 1e-4);
+}
+
+TEST(AnimatorCurves, RootMotionMovesTheObjectOnlyWhileOn) {
+  const json walker = {
+      {"default", "Walk"},
+      {"states",
+       {{"Walk",
+         {{"length", 1.0},
+          {"loop", true},
+          {"curves",
+           {{{"property", "rootPosition"}, {"keys", {{0, {0, 0, 0}}, {1, {0, 0, 2}}}}},
+            {{"property", "rootYaw"}, {"keys", {{0, 0}, {1, 0}}}}}}}},
+        {"Turn", {{"length", 1.0}, {"curves", {{{"property", "rootYaw"}, {"keys", {{0, 0}, {1, 90}}}}}}}}}}};
+  Gate g(walker, {{"rotation", {0, 90, 0}}, {"components", {{{"type", "RecordingHook"}, {"state", "Turn"}}}}});
+  Animator& a = g.anim();
+  eng::SceneObject& o = g.obj();
+  g.t.frames(90);  // off by default: it walks on the spot
+  EXPECT_EQ(o.localPosition(), eng::Vec3(0.0f));
+
+  a.setApplyRootMotion(true);
+  g.t.frames(150);  // 2.5 cycles of 2 m along its own forward axis, world +x when facing 90 degrees
+  EXPECT_NEAR(o.localPosition().x, 5.0f, 1e-3);
+  EXPECT_NEAR(o.localPosition().z, 0.0f, 1e-3);
+
+  // The hook switches root motion off for the length of Turn: it turns nowhere.
+  a.play("Turn");
+  EXPECT_FALSE(a.applyRootMotion());
+  g.t.frames(70);
+  EXPECT_NEAR(o.localEulerAngles().y, 90.0f, 1e-3);
+  a.play("Walk");
+  EXPECT_TRUE(a.applyRootMotion());
+
+  // Without the hook the same state turns it a quarter.
+  g.t.get<RecordingHook>("Gate").setEnabled(false);
+  a.play("Turn");
+  g.t.frames(70);
+  EXPECT_NEAR(o.localEulerAngles().y, 180.0f, 1e-2);
 }
 
 TEST(ClipAnimation, NamedClipPlaysForItsLengthUnlessItLoops) {

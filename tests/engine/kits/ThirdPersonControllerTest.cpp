@@ -209,6 +209,24 @@ TEST_F(TpcFixture, SwimsBelowTheSurfaceAndWadesInTheShallows) {
   t.frames(2);
   EXPECT_FALSE(c.swimming());
   EXPECT_LT(t.get<Rigidbody>("Walker").velocity().y, -0.1f) << "falls again";
+
+TEST_F(TpcFixture, AnimationMultiplierScalesTheAnimatorOnTheGroundOnly) {
+  t->assets().setData({{"controllers", {{"Legs", {{"default", "Walk"}, {"states", {{"Walk", {{"length", 100.0}, {"loop", true}}}}}}}}}});
+  auto walker = [](const char* name, Vec3 at) {
+    json c = character(at, "ThirdPersonController");
+    c["name"] = name;
+    c["components"][2]["m_AnimSpeedMultiplier"] = 1.5;
+    c["components"].push_back({{"type", "Animator"}, {"controller", "Legs"}, {"speed", 2.0}});
+    return c;
+  };
+  t.load({{"objects", {ground({0, -0.5f, 0}, {60, 1, 60}), walker("Walker", {0, 0, 0}), walker("Faller", {10, 50, 0})}}});
+  auto& onGround = t.get<Animator>("Walker");
+  auto& inAir = t.get<Animator>("Faller");
+  t.frames(5);
+  const double g0 = onGround.stateTime(), a0 = inAir.stateTime();
+  t.run(1.0);
+  EXPECT_NEAR(onGround.stateTime() - g0, 3.0, 0.01);  // speed 2 x gait 1.5
+  EXPECT_NEAR(inAir.stateTime() - a0, 2.0, 0.01);     // its own speed only
 }
 
 }  // namespace

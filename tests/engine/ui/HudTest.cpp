@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/ui/MarkerHud.h"
 #include "engine/ui/SceneLoader.h"
@@ -52,10 +54,11 @@ TEST(TimelineDirectorTest, AdvancesOnGameTimeOnlyWhileShownAndPlaying) {
   t.obj("Film").setActive(false);
   t.frames(60);
   EXPECT_EQ(film.time, shown);
-  t.obj("Film").setActive(true);
+  t.obj("Film").setActive(true);  // shown again, it plays from its start
+  EXPECT_EQ(film.time, 0.0);
   t->time().setTimeScale(0.5f);
   t.frames(60);
-  EXPECT_EQ(film.time, played(shown, 60, 0.5));
+  EXPECT_EQ(film.time, played(0.0, 60, 0.5));
 
   film.setTime(20.0);  // a skip control
   t->time().setTimeScale(1.0f);
@@ -85,6 +88,61 @@ TEST(TimelineDirectorTest, WithoutPlayOnAwakeWaitsForPlay) {
   film.setEnabled(false);
   t.frames(30);
   EXPECT_EQ(film.time, played(0.0, 30));
+}
+
+// Counts the calls a film's signals make.
+class Cue : public eng::Component {
+ public:
+  std::vector<std::string> calls;
+  void hit(const std::string& what) { calls.push_back(what + "@" + std::to_string(runtime().time().frameCount())); }
+  static void reflect(eng::ClassBuilder<Cue>& b) { b.op("Hit", &Cue::hit); }
+};
+
+TEST(TimelineDirectorTest, StopsAtPausePointsAndCallsItsSignals) {
+  TestRuntime t(engineOnly());
+  t->registry().add<Cue>("Cue");
+  auto signal = [](double at, const char* what) {
+    return json{{"time", at}, {"target", "Stage"}, {"component", "Cue"}, {"op", "Hit"}, {"arg", what}};
+  };
+  t.load({{"objects",
+           {{{"name", "Stage"}, {"components", {{{"type", "Cue"}}}}},
+            {{"name", "Film"},
+             {"active", false},
+             {"components",
+              {{{"type", "TimelineDirector"},
+                {"duration", 30.0},
+                {"pausePoints", {10.0}},
+                {"signals", {signal(0, "start"), signal(12, "second part"), signal(25, "end")}}}}}}}}});
+  auto& film = t.get<eng::TimelineDirector>("Film");
+  auto& cue = t.get<Cue>("Stage");
+  const auto f0 = t->time().frameCount();
+  t.obj("Film").setActive(true);
+  EXPECT_EQ(cue.calls, (std::vector<std::string>{"start@" + std::to_string(f0)}));
+  t.run(11.0);
+  EXPECT_EQ(film.time, 10.0);  // held at its pause point
+  EXPECT_FALSE(film.isPlaying());
+  ASSERT_EQ(cue.calls.size(), 1u);
+
+  film.play();  // on into the second part
+  t.run(2.5);
+  EXPECT_TRUE(film.isPlaying());
+  ASSERT_EQ(cue.calls.size(), 2u);
+  EXPECT_EQ(cue.calls[1].rfind("second part@", 0), 0u);
+
+  // A skip control jumps over the signal at 25.
+  ASSERT_TRUE(t->call(film, "setTime", 26.0f));
+  t.run(5.0);
+  EXPECT_EQ(film.time, 30.0);
+  EXPECT_EQ(cue.calls.size(), 2u);
+
+  // Shown again, it plays from its start: its first part and its signals again.
+  t.obj("Film").setActive(false);
+  t.obj("Film").setActive(true);
+  EXPECT_EQ(film.time, 0.0);
+  EXPECT_TRUE(film.isPlaying());
+  EXPECT_EQ(cue.calls.size(), 3u);
+  t.run(11.0);
+  EXPECT_EQ(film.time, 10.0);
 }
 
 TEST(MarkerHudTest, IndicesOutsideTheListAreLoggedAndChangeNothing) {
