@@ -209,6 +209,7 @@ TEST_F(TpcFixture, SwimsBelowTheSurfaceAndWadesInTheShallows) {
   t.frames(2);
   EXPECT_FALSE(c.swimming());
   EXPECT_LT(t.get<Rigidbody>("Walker").velocity().y, -0.1f) << "falls again";
+}
 
 TEST_F(TpcFixture, AnimationMultiplierScalesTheAnimatorOnTheGroundOnly) {
   t->assets().setData({{"controllers", {{"Legs", {{"default", "Walk"}, {"states", {{"Walk", {{"length", 100.0}, {"loop", true}}}}}}}}}});
