@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/kits/Aircraft.h"
+#include "engine/kits/AttachTo.h"
 #include "engine/kits/FollowCamera.h"
 #include "engine/kits/Helicopter.h"
 #include "engine/kits/OrbitCameraRig.h"
@@ -30,6 +31,7 @@ void installKits(Runtime& runtime) {
   r.add<LandingGear>("LandingGear");
   r.add<HelicopterMovement>("HelicopterMovement");
   r.add<HelicopterRotor>("HelicopterRotor");
+  r.add<AttachTo>("AttachTo");
 }
 
 }  // namespace eng
