@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SettingsStore.h"
 #include "game/GameModules.h"
+#ifdef CITYGAME_WINDOW
+#include "apps/window/WindowClient.h"
+#endif
 
 namespace {
 
@@ -36,6 +40,10 @@ struct PlayOptions {
   double seconds = -1;
   long long frames = -1;
   int memoryMb = -1;
+  bool window = false;  // show the game in a window instead of running headless
+#ifdef CITYGAME_WINDOW
+  citygame::WindowOptions view;
+#endif
 };
 
 bool readScenario(const std::string& file, nlohmann::json& out) {
@@ -112,6 +120,15 @@ int play(const PlayOptions& o) {
   if (!rt.scenes().loadNow(first)) return 1;
 
   eng::ScenarioRunner runner(rt, o.frameDt);
+#ifdef CITYGAME_WINDOW
+  if (o.window) {
+    std::string failure;
+    const int code = citygame::runWindow(rt, runner, o.scenario.empty() ? nullptr : &scenario["steps"], o.view, failure);
+    rt.trace().close();
+    if (!failure.empty()) std::cerr << "scenario " << o.scenario << " failed at " << failure << '\n';
+    return code;
+  }
+#endif
   if (!o.scenario.empty()) {
     const std::string failure = runner.run(scenario["steps"]);
     rt.trace().close();
@@ -153,18 +170,40 @@ int main(int argc, char** argv) {
   CLI::App app{"citygame: an open-world city game"};
   app.require_subcommand(1);
 
+  // What a game session needs, headless or in a window.
+  auto sessionOptions = [](CLI::App* cmd, PlayOptions& o) {
+    cmd->add_option("--data", o.data, "Data directory")->capture_default_str();
+    cmd->add_option("--save-dir", o.saveDir, "Folder of the save file (default: CITYGAME_SAVE_DIR or the user data folder)");
+    cmd->add_option("--scene", o.scene, "Scene to start in (default: the first of the build list)");
+    cmd->add_option("--seed", o.seed, "Seed of the random numbers")->capture_default_str();
+    cmd->add_option("--trace", o.trace, "Write the event trace to this file (JSON lines)");
+    cmd->add_option("--memory-mb", o.memoryMb, "Device memory size the game sees");
+  };
+
   PlayOptions po;
   auto* playCmd = app.add_subcommand("play", "Run the game without a window");
-  playCmd->add_option("--data", po.data, "Data directory")->capture_default_str();
-  playCmd->add_option("--save-dir", po.saveDir, "Folder of the save file (default: CITYGAME_SAVE_DIR or the user data folder)");
-  playCmd->add_option("--scene", po.scene, "Scene to start in (default: the first of the build list)");
-  playCmd->add_option("--seed", po.seed, "Seed of the random numbers")->capture_default_str();
-  playCmd->add_option("--trace", po.trace, "Write the event trace to this file (JSON lines)");
+  sessionOptions(playCmd, po);
   playCmd->add_option("--frame-dt", po.frameDt, "Real seconds per frame")->capture_default_str()->check(CLI::PositiveNumber);
   playCmd->add_option("--seconds", po.seconds, "Run this many seconds of real time");
   playCmd->add_option("--frames", po.frames, "Run this many frames");
-  playCmd->add_option("--memory-mb", po.memoryMb, "Device memory size the game sees");
   playCmd->add_option("--scenario", po.scenario, "Run a scenario file and exit");
+
+  PlayOptions wo;
+  wo.window = true;
+  auto* windowCmd = app.add_subcommand("window", "Play the game in a window");
+  sessionOptions(windowCmd, wo);
+  windowCmd->add_option("--scenario", wo.scenario, "Let a scenario drive the game; the window only shows it");
+#ifdef CITYGAME_WINDOW
+  std::string size;
+  std::vector<std::string> shots;
+  windowCmd->add_flag("--fullscreen", wo.view.fullscreen, "Fill the screen");
+  windowCmd->add_option("--size", size, "Window size, WxH (default 1280x720)");
+  windowCmd->add_option("--frame-dt", wo.view.frameDt, "Fixed seconds per frame, as fast as it can (default: the clock)")
+      ->check(CLI::NonNegativeNumber);
+  windowCmd->add_option("--frames", wo.view.frames, "Close after this many frames");
+  windowCmd->add_flag("--overlay", wo.view.overlay, "Show the frame times (also F3)");
+  windowCmd->add_option("--screenshot", shots, "FRAME:FILE.png, write the picture after that frame (repeatable)");
+#endif
 
   std::string checkData = "data";
   auto* checkCmd = app.add_subcommand("check", "Validate a data directory and list every problem");
@@ -172,6 +211,33 @@ int main(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
   if (*playCmd) return play(po);
+  if (*windowCmd) {
+#ifdef CITYGAME_WINDOW
+    if (!size.empty() && std::sscanf(size.c_str(), "%dx%d", &wo.view.width, &wo.view.height) != 2) {
+      std::cerr << "--size wants WxH, e.g. 1280x720\n";
+      return 2;
+    }
+    if (wo.view.width < 64 || wo.view.height < 64 || wo.view.width > 16384 || wo.view.height > 16384) {
+      std::cerr << "--size: between 64x64 and 16384x16384\n";
+      return 2;
+    }
+    for (const auto& shot : shots) {
+      const auto colon = shot.find(':');
+      long long frame = 0;
+      if (colon == std::string::npos || std::sscanf(shot.substr(0, colon).c_str(), "%lld", &frame) != 1 || frame < 1) {
+        std::cerr << "--screenshot wants FRAME:FILE.png, e.g. 120:city.png\n";
+        return 2;
+      }
+      wo.view.screenshots.emplace_back(frame, shot.substr(colon + 1));
+    }
+    // A scenario's frames are its own; the window only draws them.
+    if (!wo.scenario.empty() && wo.view.frameDt > 0) wo.frameDt = wo.view.frameDt;
+    return play(wo);
+#else
+    std::cerr << "this build has no window client (SDL2, OpenGL or Dear ImGui were not found)\n";
+    return 2;
+#endif
+  }
   if (*checkCmd) return check(checkData);
   return 0;
 }

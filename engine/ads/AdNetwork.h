@@ -171,6 +171,8 @@ class AdNetwork final : public Subsystem {
   // What is on screen: the top full-screen ad, and whether the banner shows.
   AdOnScreen onScreen() const { return screen_.empty() ? AdOnScreen::None : screen_.back(); }
   std::size_t fullScreenCount() const { return screen_.size(); }
+  // The ad in front is a rewarded video (it can be watched to the end), not an interstitial.
+  bool rewardedInFront() const { return !screen_.empty() && screen_.back() == AdOnScreen::RewardedVideo; }
   bool bannerShown() const { return bannerOnScreen_; }
   bool initialized() const { return initialized_; }
   // isLoaded without the request's trace line, for checks that are not the game's.

@@ -1,12 +1,31 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/Assets.h"
 
 namespace eng {
 
-void Renderer::reflect(ClassBuilder<Renderer>& b) { b.field("materials", &Renderer::slots_); }
+namespace {
+constexpr const char* kMeshNames[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"};
+}
+
+const char* meshShapeName(MeshShape shape) { return kMeshNames[int(shape)]; }
+
+bool FieldTraits<MeshShape>::read(const nlohmann::json& j, MeshShape& out, LoadContext& ctx) {
+  if (j.is_string())
+    for (int i = 0; i < int(std::size(kMeshNames)); ++i)
+      if (j.get<std::string>() == kMeshNames[i]) {
+        out = MeshShape(i);
+        return true;
+      }
+  return detail::typeError(ctx, "a mesh name (Cube, Sphere, Capsule, Cylinder, Plane, Quad)", j);
+}
+
+void Renderer::reflect(ClassBuilder<Renderer>& b) {
+  b.field("materials", &Renderer::slots_).field("mesh", &Renderer::mesh);
+}
 
 bool Renderer::owns(const Material* m) const {
   return std::any_of(copies_.begin(), copies_.end(), [m](const auto& c) { return c.get() == m; });

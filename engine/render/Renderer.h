@@ -9,6 +9,21 @@
 
 namespace eng {
 
+// The shape a renderer draws, scaled by its object: a unit cube, a sphere of diameter 1, a capsule of
+// radius 0.5 and height 2, a cylinder of diameter 1 and height 2, a 10 x 10 plane, a 1 x 1 quad.
+enum class MeshShape { Cube, Sphere, Capsule, Cylinder, Plane, Quad };
+
+const char* meshShapeName(MeshShape shape);
+
+// Scene data names the shape: "mesh": "Sphere". Any other name is a load error.
+template <>
+struct FieldTraits<MeshShape> {
+  static const char* typeName() { return "mesh"; }
+  static bool read(const nlohmann::json& j, MeshShape& out, LoadContext& ctx);
+  static nlohmann::json write(MeshShape v) { return meshShapeName(v); }
+  static void remap(MeshShape&, const RefRemap&) {}
+};
+
 // Draws its object with the materials in its slots (scene data: "materials", material asset
 // names). Switching it off hides the mesh.
 //
@@ -18,6 +33,8 @@ namespace eng {
 // them in the slots as they are; the next materials() read copies those in turn.
 class Renderer : public Component {
  public:
+  MeshShape mesh = MeshShape::Cube;
+
   const std::vector<std::shared_ptr<Material>>& materials();
   // The slots as they are, without copying (shared assets until materials() replaced them).
   const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return slots_; }

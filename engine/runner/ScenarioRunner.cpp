@@ -135,6 +135,7 @@ void ScenarioRunner::runFrames(int n) {
   for (int i = 0; i < n && !rt_.quitRequested(); ++i) {
     rt_.frame(frameDt_);
     ++framesRun_;
+    if (frameObserver_) frameObserver_();
   }
 }
 

@@ -3,6 +3,7 @@
 // The format is in docs/scenario-format.md.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,6 +21,8 @@ class ScenarioRunner {
   std::string runStep(const nlohmann::json& step, std::size_t index);
   void runFrames(int n);
   std::size_t framesRun() const { return framesRun_; }
+  // Called after every frame the scenario runs (a window draws it); never changes the run.
+  void setFrameObserver(std::function<void()> observer) { frameObserver_ = std::move(observer); }
 
   // The state dump: scenes, objects, components and their reflected fields, class-wide values, the store.
   nlohmann::json dump() const;
@@ -36,6 +39,7 @@ class ScenarioRunner {
   Runtime& rt_;
   double frameDt_;
   std::size_t framesRun_ = 0;
+  std::function<void()> frameObserver_;
 };
 
 // True when `actual` matches `expected`: numbers within `tolerance`, strings and booleans exactly,

@@ -10,6 +10,7 @@
 #include "engine/ui/SceneLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TimelineDirector.h"
+#include "engine/ui/UiRect.h"
 
 namespace eng {
 
@@ -97,6 +98,7 @@ void installUi(Runtime& runtime) {
   r.add<TimelineDirector>("TimelineDirector");
   r.add<MarkerHud>("MarkerHud");
   r.add<SceneLoader>("SceneLoader");
+  r.add<UiRect>("UiRect");
 
   registerScenarioStep("press", pressStep);
   registerScenarioStep("toggle", toggleStep);

@@ -71,6 +71,22 @@ TEST(Renderer, MaterialCopiesCarryTheInstanceNameAndAreMadeOnce) {
   EXPECT_EQ(t->assets().get<Material>("Paint")->name, "Paint");
 }
 
+TEST(Renderer, MeshShapeFromSceneDataAndUnknownShapesRefused) {
+  testsupport::TestRuntime t(engineOnly());
+  t.load({{"objects",
+           {{{"name", "Ball"}, {"components", {{{"type", "MeshRenderer"}, {"mesh", "Sphere"}}}}},
+            {{"name", "Box"}, {"components", {{{"type", "MeshRenderer"}}}}}}}});
+  EXPECT_EQ(t.get<eng::Renderer>("Ball").mesh, eng::MeshShape::Sphere);
+  EXPECT_EQ(t.get<eng::Renderer>("Box").mesh, eng::MeshShape::Cube) << "a renderer without a shape draws a cube";
+
+  const json bad = {{"objects", {{{"name", "Blob"}, {"components", {{{"type", "MeshRenderer"}, {"mesh", "Blob"}}}}}}}};
+  EXPECT_EQ(t->scenes().loadFromJson("Bad", bad), nullptr);
+  bool named = false;
+  for (const auto& line : t->log().lines())
+    named |= line.text.find("field \"mesh\": expected a mesh name") != std::string::npos;
+  EXPECT_TRUE(named);
+}
+
 TEST(Material, ColourAndTexturesByName) {
   testsupport::TestRuntime t(engineOnly());
   t->assets().setData(kAssets);

@@ -1,0 +1,108 @@
+#include "apps/window/AudioOut.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Runtime.h"
+
+namespace citygame {
+
+namespace {
+
+bool has(const std::string& name, std::initializer_list<const char*> words) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return std::any_of(words.begin(), words.end(), [&](const char* w) { return lower.find(w) != std::string::npos; });
+}
+
+}  // namespace
+
+AudioOut::Voice AudioOut::voiceFor(std::uintptr_t id, const std::string& clipName, float volume) {
+  // The same clip always sounds the same: its pitch comes from its name.
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : clipName) h = (h ^ c) * 16777619u;
+  Kind kind = Kind::Tone;
+  if (has(clipName, {"engine", "motor", "water", "swim", "wind", "rain", "heli", "siren"})) kind = Kind::Noise;
+  if (has(clipName, {"music", "song", "radio", "track"})) kind = Kind::Music;
+  if (has(clipName, {"siren"})) kind = Kind::Tone;
+  const float frequency = 220.0f * std::pow(2.0f, float(h % 24) / 12.0f);
+  return {id, kind, frequency, std::clamp(volume, 0.0f, 1.0f)};
+}
+
+AudioOut::AudioOut() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{}, have{};
+  want.freq = 44100;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  want.callback = &AudioOut::callback;
+  want.userdata = this;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) return;
+  rate_ = have.freq;
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+AudioOut::~AudioOut() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+}
+
+void AudioOut::update(eng::Runtime& rt) {
+  if (!device_) return;
+  std::vector<Voice> now;
+  if (auto* system = eng::AudioSystem::of(rt))
+    for (eng::AudioSource* s : system->activeSources()) {
+      if (s->isPaused() || !s->enabled()) continue;
+      const bool sounding = s->isPlaying() || s->oneShotsSounding() > 0;
+      if (!sounding || !s->clip()) continue;
+      now.push_back(voiceFor(reinterpret_cast<std::uintptr_t>(s), s->clip()->name, s->volume()));
+    }
+  std::lock_guard lock(mutex_);
+  voices_ = std::move(now);
+}
+
+void AudioOut::callback(void* self, Uint8* stream, int bytes) {
+  static_cast<AudioOut*>(self)->mix(reinterpret_cast<float*>(stream), bytes / int(sizeof(float)));
+}
+
+void AudioOut::mix(float* out, int frames) {
+  std::fill(out, out + frames, 0.0f);
+  std::lock_guard lock(mutex_);
+  // Phases of sources that stopped are dropped; new sources start at 0.
+  std::vector<Phase> kept;
+  for (const Voice& v : voices_) {
+    auto it = std::find_if(phases_.begin(), phases_.end(), [&](const Phase& p) { return p.id == v.id; });
+    Phase p = it != phases_.end() ? *it : Phase{v.id, 0.0, std::uint32_t(v.id) | 1u};
+    const double step = v.frequency / double(rate_);
+    const float gain = 0.12f * v.volume;
+    for (int i = 0; i < frames; ++i) {
+      float sample;
+      switch (v.kind) {
+        case Kind::Noise:
+          p.noise ^= p.noise << 13, p.noise ^= p.noise >> 17, p.noise ^= p.noise << 5;
+          sample = (float(p.noise & 0xFFFF) / 32768.0f - 1.0f) * 0.4f;
+          break;
+        case Kind::Music: {
+          // Four notes of a chord, one every quarter second.
+          const double t = p.phase / v.frequency;
+          const int note = int(t * 4.0) % 4;
+          const double ratio[4] = {1.0, 1.25, 1.5, 2.0};
+          sample = float(std::sin(2.0 * M_PI * p.phase * ratio[note]));
+          break;
+        }
+        default: sample = float(std::sin(2.0 * M_PI * p.phase)); break;
+      }
+      out[i] += sample * gain;
+      p.phase += step;
+    }
+    if (v.kind == Kind::Tone) p.phase = std::fmod(p.phase, 1.0);
+    kept.push_back(p);
+  }
+  phases_ = std::move(kept);
+  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace citygame

@@ -1,0 +1,54 @@
+#pragma once
+// Makes the runtime's audio sources audible. There are no recorded sounds yet, so every clip is
+// synthesised from its name: a tone for short cues, a soft noise for engines, water and wind, a slow
+// arpeggio for music. The main thread hands the audio thread a list of what sounds now; the audio
+// thread only mixes.
+#include <SDL.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace eng {
+class Runtime;
+}
+
+namespace citygame {
+
+class AudioOut {
+ public:
+  AudioOut();  // no device (no sound card, a test machine): stays silent
+  ~AudioOut();
+  AudioOut(const AudioOut&) = delete;
+  AudioOut& operator=(const AudioOut&) = delete;
+
+  bool open() const { return device_ != 0; }
+  // Reads which sources are playing now (paused sources, during an ad, are silent).
+  void update(eng::Runtime& runtime);
+
+  enum class Kind { Tone, Noise, Music };
+  struct Voice {
+    std::uintptr_t id;  // the source, so a voice keeps its phase from one update to the next
+    Kind kind;
+    float frequency;
+    float volume;
+  };
+  static Voice voiceFor(std::uintptr_t id, const std::string& clipName, float volume);
+
+ private:
+  static void callback(void* self, Uint8* stream, int bytes);
+  void mix(float* out, int frames);
+
+  SDL_AudioDeviceID device_ = 0;
+  int rate_ = 44100;
+  std::mutex mutex_;
+  std::vector<Voice> voices_;
+  struct Phase {
+    std::uintptr_t id;
+    double phase;
+    std::uint32_t noise;
+  };
+  std::vector<Phase> phases_;
+};
+
+}  // namespace citygame

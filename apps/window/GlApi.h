@@ -1,0 +1,62 @@
+#pragma once
+// The OpenGL entry points the viewer uses, loaded from the context at start-up. Only what OpenGL ES
+// 3.0 also has, so the same calls serve a phone's context.
+#include <GL/glcorearb.h>
+
+namespace citygame::gl {
+
+#define CITYGAME_GL_FUNCTIONS(X)                                                  \
+  X(PFNGLCLEARPROC, Clear)                                                        \
+  X(PFNGLCLEARCOLORPROC, ClearColor)                                              \
+  X(PFNGLENABLEPROC, Enable)                                                      \
+  X(PFNGLDISABLEPROC, Disable)                                                    \
+  X(PFNGLDEPTHMASKPROC, DepthMask)                                                \
+  X(PFNGLBLENDFUNCPROC, BlendFunc)                                                \
+  X(PFNGLCULLFACEPROC, CullFace)                                                  \
+  X(PFNGLVIEWPORTPROC, Viewport)                                                  \
+  X(PFNGLREADPIXELSPROC, ReadPixels)                                              \
+  X(PFNGLPIXELSTOREIPROC, PixelStorei)                                            \
+  X(PFNGLGETSTRINGPROC, GetString)                                                \
+  X(PFNGLGETERRORPROC, GetError)                                                  \
+  X(PFNGLCREATESHADERPROC, CreateShader)                                          \
+  X(PFNGLSHADERSOURCEPROC, ShaderSource)                                          \
+  X(PFNGLCOMPILESHADERPROC, CompileShader)                                        \
+  X(PFNGLGETSHADERIVPROC, GetShaderiv)                                            \
+  X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                                  \
+  X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                        \
+  X(PFNGLATTACHSHADERPROC, AttachShader)                                          \
+  X(PFNGLLINKPROGRAMPROC, LinkProgram)                                            \
+  X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                          \
+  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                                \
+  X(PFNGLDELETESHADERPROC, DeleteShader)                                          \
+  X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                        \
+  X(PFNGLUSEPROGRAMPROC, UseProgram)                                              \
+  X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                              \
+  X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)                              \
+  X(PFNGLUNIFORM1IPROC, Uniform1i)                                                \
+  X(PFNGLUNIFORM1FPROC, Uniform1f)                                                \
+  X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                              \
+  X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                              \
+  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                  \
+  X(PFNGLGENBUFFERSPROC, GenBuffers)                                              \
+  X(PFNGLBINDBUFFERPROC, BindBuffer)                                              \
+  X(PFNGLBUFFERDATAPROC, BufferData)                                              \
+  X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                        \
+  X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                    \
+  X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                    \
+  X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                              \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                    \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                            \
+  X(PFNGLDRAWELEMENTSPROC, DrawElements)                                          \
+  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                                        \
+  X(PFNGLSTENCILFUNCPROC, StencilFunc)                                            \
+  X(PFNGLSTENCILOPPROC, StencilOp)
+
+#define CITYGAME_GL_DECLARE(type, name) extern type name;
+CITYGAME_GL_FUNCTIONS(CITYGAME_GL_DECLARE)
+#undef CITYGAME_GL_DECLARE
+
+// Loads every entry point through `getProc`; returns the name of the first one missing, or nullptr.
+const char* load(void* (*getProc)(const char*));
+
+}  // namespace citygame::gl

@@ -1,0 +1,110 @@
+#include "apps/window/SdlInput.h"
+
+namespace citygame {
+
+namespace {
+
+eng::Key keyOf(SDL_Scancode s) {
+  using eng::Key;
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return Key(int(Key::A) + (s - SDL_SCANCODE_A));
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return Key(int(Key::Alpha1) + (s - SDL_SCANCODE_1));
+  switch (s) {
+    case SDL_SCANCODE_0: return Key::Alpha0;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_RETURN: return Key::Return;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_TAB: return Key::Tab;
+    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+    case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+    case SDL_SCANCODE_RCTRL: return Key::RightControl;
+    case SDL_SCANCODE_LALT: return Key::LeftAlt;
+    case SDL_SCANCODE_RALT: return Key::RightAlt;
+    case SDL_SCANCODE_UP: return Key::UpArrow;
+    case SDL_SCANCODE_DOWN: return Key::DownArrow;
+    case SDL_SCANCODE_LEFT: return Key::LeftArrow;
+    case SDL_SCANCODE_RIGHT: return Key::RightArrow;
+    default: return Key::None;
+  }
+}
+
+int mouseButtonOf(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void SdlInput::handle(const SDL_Event& e, int width, int height, bool hudHasMouse) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const eng::Key k = keyOf(e.key.keysym.scancode);
+      if (k != eng::Key::None) keys_.set(std::size_t(k), e.type == SDL_KEYDOWN);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (hudHasMouse || e.button.which == SDL_TOUCH_MOUSEID) break;
+      [[fallthrough]];
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;  // fingers come as fingers
+      if (int b = mouseButtonOf(e.button.button); b >= 0) mouse_[std::size_t(b)] = e.type == SDL_MOUSEBUTTONDOWN;
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      // Screen y grows upward in the game's input, as on a phone's touch screen.
+      mousePosition_ = {float(e.motion.x), float(height - e.motion.y)};
+      mouseDelta_ += eng::Vec2(float(e.motion.xrel), float(-e.motion.yrel));
+      break;
+    case SDL_FINGERDOWN:
+      if (hudHasMouse) break;
+      fingers_[e.tfinger.fingerId] = {nextFingerId_++,
+                                      {e.tfinger.x * float(width), (1.0f - e.tfinger.y) * float(height)},
+                                      {0, 0},
+                                      true};
+      break;
+    case SDL_FINGERMOTION:
+      if (auto it = fingers_.find(e.tfinger.fingerId); it != fingers_.end()) {
+        it->second.position = {e.tfinger.x * float(width), (1.0f - e.tfinger.y) * float(height)};
+        it->second.delta += eng::Vec2(e.tfinger.dx * float(width), -e.tfinger.dy * float(height));
+      }
+      break;
+    case SDL_FINGERUP: fingers_.erase(e.tfinger.fingerId); break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // Keys released while the window was away must not stay held.
+        keys_.reset();
+        mouse_ = {};
+      }
+      break;
+    default: break;
+  }
+}
+
+void SdlInput::setJoystick(const std::string& horizontal, const std::string& vertical, float x, float y) {
+  joystick_[horizontal] = x;
+  joystick_[vertical] = y;
+}
+
+void SdlInput::poll(eng::InputState& next) {
+  next.keys |= keys_;
+  for (int b = 0; b < eng::kMouseButtons; ++b) next.mouse[std::size_t(b)] = next.mouse[std::size_t(b)] || mouse_[std::size_t(b)];
+  next.mousePosition = mousePosition_;
+  next.mouseDelta += mouseDelta_;
+  mouseDelta_ = {0, 0};
+  for (auto& [sdlId, f] : fingers_) {
+    next.touches.push_back({f.id, f.position, f.delta, f.began ? eng::TouchPhase::Began
+                                                     : (f.delta == eng::Vec2(0.0f) ? eng::TouchPhase::Stationary
+                                                                                   : eng::TouchPhase::Moved)});
+    f.began = false;
+    f.delta = {0, 0};
+  }
+  for (const auto& [name, value] : joystick_) next.joystick[name] = value;
+}
+
+}  // namespace citygame

@@ -1,0 +1,36 @@
+#pragma once
+// Keys, mouse and fingers from SDL into the runtime's input, as a phone or desktop player uses them.
+#include <SDL.h>
+
+#include <map>
+#include <string>
+
+#include "engine/input/Input.h"
+
+namespace citygame {
+
+class SdlInput : public eng::InputSource {
+ public:
+  // Events the HUD did not take. `width`/`height`: the window in pixels (fingers come normalised).
+  void handle(const SDL_Event& e, int width, int height, bool hudHasMouse);
+  // The on-screen joystick (the HUD draws it and reports its deflection here).
+  void setJoystick(const std::string& horizontal, const std::string& vertical, float x, float y);
+  void clearJoystick() { joystick_.clear(); }
+  void poll(eng::InputState& next) override;
+
+ private:
+  std::bitset<eng::kKeyCount> keys_;
+  std::array<bool, eng::kMouseButtons> mouse_{};
+  eng::Vec2 mousePosition_{0.0f};
+  eng::Vec2 mouseDelta_{0.0f};
+  struct Finger {
+    int id;
+    eng::Vec2 position, delta;
+    bool began;
+  };
+  std::map<SDL_FingerID, Finger> fingers_;
+  int nextFingerId_ = 0;
+  std::map<std::string, float, std::less<>> joystick_;
+};
+
+}  // namespace citygame
