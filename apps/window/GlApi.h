@@ -50,7 +50,17 @@ namespace citygame::gl {
   X(PFNGLDRAWELEMENTSPROC, DrawElements)                                          \
   X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                                        \
   X(PFNGLSTENCILFUNCPROC, StencilFunc)                                            \
-  X(PFNGLSTENCILOPPROC, StencilOp)
+  X(PFNGLSTENCILOPPROC, StencilOp)                                                \
+  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                    \
+  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                    \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                              \
+  X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                                  \
+  X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                                  \
+  X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                            \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                            \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                    \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                      \
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
 
 #define CITYGAME_GL_DECLARE(type, name) extern type name;
 CITYGAME_GL_FUNCTIONS(CITYGAME_GL_DECLARE)

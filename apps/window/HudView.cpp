@@ -247,9 +247,9 @@ void HudView::build(eng::Runtime& rt, const WorldView& world, const ViewStats& s
   ads(rt, w, h, options.interactive);
   if (options.overlay) {
     const std::string text =
-        fmt::format("{:.2f} ms frame  {:.2f} ms game  {:.2f} ms draw  target {}\n{} drawn  {} culled  {} lights  shadows {}\nscene {}",
+        fmt::format("{:.2f} ms frame  {:.2f} ms game  {:.2f} ms draw  target {}\n{} drawn  {} culled  {} lights  shadows {}  {} lines\nscene {}",
                     times.frameMs, times.runtimeMs, times.drawMs, times.targetFps > 0 ? fmt::format("{} fps", times.targetFps) : std::string("none"), stats.drawn, stats.culled,
-                    stats.lights, stats.shadows ? "on" : "off", rt.activeScene() ? rt.activeScene()->name() : "-");
+                    stats.lights, stats.shadows ? "on" : "off", stats.renderHeight, rt.activeScene() ? rt.activeScene()->name() : "-");
     const ImVec2 size = ImGui::CalcTextSize(text.c_str());
     draw->AddRectFilled({w - size.x - 20, h - size.y - 20}, {w - 4, h - 4}, IM_COL32(0, 0, 0, 170), 4.0f);
     draw->AddText({w - size.x - 12, h - size.y - 12}, IM_COL32(180, 255, 180, 255), text.c_str());

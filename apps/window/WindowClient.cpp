@@ -6,6 +6,8 @@
 #include <imgui_impl_sdl.h>
 #include <stb_image_write.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -167,6 +169,13 @@ class Session {
   }
 
   long long framesShown() const { return framesShown_; }
+  // One line for benchmarks and curious players: how fast the window ran.
+  std::string summary() const {
+    const double seconds = std::chrono::duration<double>(Clock::now() - opened_).count();
+    return fmt::format("window: {} frames in {:.2f} s, {:.1f} frames per second, {:.2f} ms drawing per frame",
+                       framesShown_, seconds, seconds > 0 ? double(framesShown_) / seconds : 0.0,
+                       framesShown_ > 0 ? drawTotalMs_ / double(framesShown_) : 0.0);
+  }
 
  private:
   void draw(int width, int height) {
@@ -182,6 +191,7 @@ class Session {
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     times_.drawMs = msSince(t);
+    drawTotalMs_ += times_.drawMs;
   }
 
   // On the clock, a frame lasts at least what the game's target frame rate gives it.
@@ -207,6 +217,8 @@ class Session {
   FrameTimes times_;
   Clock::time_point last_ = Clock::now();
   long long framesShown_ = 0;
+  double drawTotalMs_ = 0;
+  Clock::time_point opened_ = Clock::now();
 };
 
 }  // namespace
@@ -227,10 +239,12 @@ int runWindow(eng::Runtime& rt, eng::ScenarioRunner& runner, const nlohmann::jso
     });
     failure = runner.run(*steps);
     runner.setFrameObserver(nullptr);
+    std::cout << session.summary() << '\n';
     return failure.empty() ? 0 : 1;
   }
   while (!rt.quitRequested() && (options.frames < 0 || session.framesShown() < options.frames))
     if (!session.frame(true)) break;
+  std::cout << session.summary() << '\n';
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
 
+#include "engine/app/Application.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
@@ -138,7 +139,61 @@ WorldView::WorldView(bool gles) : gles_(gles) {
         at("uPattern"),    at("uFogColor"),   at("uFogFar"),     at("uEye"),     at("uFlat")};
 }
 
-WorldView::~WorldView() { gl::DeleteProgram(program_); }
+WorldView::~WorldView() {
+  if (fbo_) gl::DeleteFramebuffers(1, &fbo_);
+  if (colour_) gl::DeleteRenderbuffers(1, &colour_);
+  if (depth_) gl::DeleteRenderbuffers(1, &depth_);
+  gl::DeleteProgram(program_);
+}
+
+bool WorldView::ensureTarget(int width, int height) {
+  if (fbo_ && targetW_ == width && targetH_ == height) return true;
+  if (!fbo_) {
+    gl::GenFramebuffers(1, &fbo_);
+    gl::GenRenderbuffers(1, &colour_);
+    gl::GenRenderbuffers(1, &depth_);
+  }
+  gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  gl::BindRenderbuffer(GL_RENDERBUFFER, colour_);
+  gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+  gl::BindRenderbuffer(GL_RENDERBUFFER, depth_);
+  gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  targetW_ = width;
+  targetH_ = height;
+  return ok;
+}
+
+ViewStats WorldView::draw(eng::Runtime& rt, int width, int height) {
+  const auto* app = eng::Application::of(rt);
+  const int lines = app && app->height() > 0 ? std::min(height, app->height()) : height;
+  if (lines >= height || height <= 0) {
+    ViewStats stats = drawScene(rt, width, height);
+    stats.renderHeight = height;
+    return stats;
+  }
+  const int w = std::max(1, int(std::lround(double(width) * lines / height)));
+  if (!ensureTarget(w, lines)) {
+    ViewStats stats = drawScene(rt, width, height);
+    stats.renderHeight = height;
+    return stats;
+  }
+  gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  ViewStats stats = drawScene(rt, w, lines);
+  stats.renderHeight = lines;
+  // Markers are placed on the window, not on the smaller picture.
+  width_ = width;
+  height_ = height;
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl::BlitFramebuffer(0, 0, w, lines, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::Viewport(0, 0, width, height);
+  return stats;
+}
 
 void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camera* camera, ViewStats& stats) {
   items_.clear();
@@ -201,7 +256,7 @@ void WorldView::drawItems(const std::vector<Item>& items, bool shadowPass) {
   }
 }
 
-ViewStats WorldView::draw(eng::Runtime& rt, int width, int height) {
+ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
   ViewStats stats;
   width_ = width;
   height_ = height;

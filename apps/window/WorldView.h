@@ -19,6 +19,7 @@ namespace citygame {
 struct ViewStats {
   int drawn = 0;
   int culled = 0;
+  int renderHeight = 0;  // lines the world was drawn at
   int lights = 0;
   bool shadows = false;
 };
@@ -29,7 +30,8 @@ class WorldView {
   explicit WorldView(bool gles);
   ~WorldView();
 
-  // Draws into the current framebuffer of `width` x `height` pixels.
+  // Draws into the window's framebuffer of `width` x `height` pixels. A game that lowered its
+  // resolution (the quality tiers do) is drawn at that many lines and scaled up to the window.
   ViewStats draw(eng::Runtime& runtime, int width, int height);
   void setShowTriggers(bool on) { showTriggers_ = on; }
   bool showTriggers() const { return showTriggers_; }
@@ -47,6 +49,8 @@ class WorldView {
     bool castsShadow;
   };
 
+  ViewStats drawScene(eng::Runtime& runtime, int width, int height);
+  bool ensureTarget(int width, int height);
   void collect(eng::Runtime& runtime, const eng::Vec3& eye, const eng::Camera* camera, ViewStats& stats);
   void drawItems(const std::vector<Item>& items, bool shadowPass);
 
@@ -57,6 +61,8 @@ class WorldView {
   bool showTriggers_ = false;
   eng::Mat4 viewProj_{1.0f};
   int width_ = 0, height_ = 0;
+  GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+  int targetW_ = 0, targetH_ = 0;
   bool drawnOnce_ = false;
 
   struct Uniforms {
