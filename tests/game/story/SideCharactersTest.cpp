@@ -244,6 +244,10 @@ TEST_F(SideCharacters, PizzaCarryingRetunesTheGait) {
   auto& carrier = t.get<game::CharacterFootsteps>("Carrier");
   EXPECT_FLOAT_EQ(carrier.m_StepInterval, 1.0f);
   EXPECT_FLOAT_EQ(carrier.m_AnimSpeedMultiplier, 1.2f);
+  // The heavier gait shows in the carrier's own animation while the player drives it on the ground.
+  t.frames(3);
+  ASSERT_TRUE(carrier.isGrounded());
+  EXPECT_FLOAT_EQ(anim("Carrier").speedMultiplier(), 1.2f);
 }
 
 // --- Xpvel -------------------------------------------------------------------------------------
