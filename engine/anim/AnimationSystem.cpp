@@ -1,6 +1,7 @@
 #include "engine/anim/AnimationSystem.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/ClipAnimation.h"
 #include "engine/core/Runtime.h"
 
 namespace eng {
@@ -13,6 +14,11 @@ void AnimationSystem::update(float dt) {
     Animator* a = ref.get();
     if (!a || !a->isActiveAndEnabled()) continue;
     runtime_.guard(a, "animation update", [&] { a->advance(double(dt)); });
+  }
+  for (const Ref<ClipAnimation>& ref : clipPlayers_.snapshot()) {
+    ClipAnimation* c = ref.get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    runtime_.guard(c, "clip update", [&] { c->pose(); });
   }
 }
 

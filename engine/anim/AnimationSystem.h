@@ -5,11 +5,12 @@
 namespace eng {
 
 class Animator;
+class ClipAnimation;
 class Runtime;
 
 // Advances every animator that is on, in the order they were switched on, after the components'
-// updates (so a state played in an update moves on in the same frame). Game time: nothing moves
-// at time scale 0.
+// updates (so a state played in an update moves on in the same frame), then poses what the clip
+// players' clips move. Game time: nothing moves at time scale 0.
 class AnimationSystem : public Subsystem {
  public:
   explicit AnimationSystem(Runtime& runtime) : runtime_(runtime) {}
@@ -18,10 +19,12 @@ class AnimationSystem : public Subsystem {
   void update(float dt) override;
 
   ComponentList<Animator>& animators() { return animators_; }
+  ComponentList<ClipAnimation>& clipPlayers() { return clipPlayers_; }
 
  private:
   Runtime& runtime_;
   ComponentList<Animator> animators_;
+  ComponentList<ClipAnimation> clipPlayers_;
 };
 
 }  // namespace eng

@@ -8,7 +8,6 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Runtime.h"
-#include "engine/math/Euler.h"
 
 namespace eng {
 
@@ -119,7 +118,7 @@ void Animator::leaveCurrent() {
   elapsed_ = 0.0;
   cursor_ = 0;
   ended_ = false;
-  bindings_.clear();
+  targets_.clear();
   ++generation_;
   if (hadState) callHooks(false, from, generation_);
 }
@@ -151,7 +150,11 @@ void Animator::advance(double dt) {
     if (!s.next.empty() && ctl->stateIndex(s.next) >= 0) enter(ctl->stateIndex(s.next));
     else ended_ = true;
   }
-  if (const AnimationState* now = stateInfo(); now && isActiveAndEnabled()) applyPose(*now, generation_);
+  if (const AnimationState* now = stateInfo(); now && isActiveAndEnabled()) {
+    const std::uint64_t posed = generation_;
+    // Whatever a curve switches on or off may move this animator on, or switch it off.
+    targets_.apply(now->curves, time_, [&] { return generation_ == posed && isActiveAndEnabled(); });
+  }
 }
 
 bool Animator::moveTime(const AnimationState& s, double step, std::uint64_t gen, bool& reachedEnd) {
@@ -242,82 +245,10 @@ bool Animator::takeTransition(const AnimationState& s) {
 // Curves
 
 void Animator::bind(const AnimationState& s) {
-  bindings_.clear();
-  bindings_.resize(s.curves.size());
-  for (std::size_t i = 0; i < s.curves.size(); ++i) {
-    const AnimationCurve& c = s.curves[i];
-    if (c.property == CurveProperty::RootPosition || c.property == CurveProperty::RootYaw) continue;
-    auto missing = [&](const std::string& what) {
-      runtime().log().warning(fmt::format("Animator on \"{}\", state \"{}\": {}", object().path(), s.name, what),
-                              &object());
-    };
-    SceneObject* o = c.path.empty() ? &object() : object().find(c.path);
-    if (!o) {
-      missing(fmt::format("no object \"{}\" below it to animate", c.path));
-      continue;
-    }
-    Binding& b = bindings_[i];
-    if (c.property != CurveProperty::Field) {
-      b.object = o;
-      continue;
-    }
-    int channel = 0;
-    std::string why;
-    const FieldInfo* f = curveField(runtime().registry(), c, channel, why);
-    const ClassInfo* cls = f ? runtime().registry().find(c.component) : nullptr;
-    if (!cls) {
-      missing(why);
-      continue;
-    }
-    Component* target = nullptr;
-    for (Component* comp : o->components())
-      if (comp->classInfo().isA(*cls)) {
-        target = comp;
-        break;
-      }
-    if (!target) {
-      missing(fmt::format("\"{}\" has no {} to animate", o->path(), c.component));
-      continue;
-    }
-    b.object = o;
-    b.component = target;
-    b.value = f->channel(*target, channel);
-  }
-}
-
-void Animator::applyPose(const AnimationState& s, std::uint64_t gen) {
-  for (std::size_t i = 0; i < s.curves.size() && i < bindings_.size(); ++i) {
-    SceneObject* o = bindings_[i].object.get();
-    if (!o) continue;
-    const AnimationCurve& c = s.curves[i];
-    const Vec3 v = c.sample(time_);
-    switch (c.property) {
-      case CurveProperty::Position:
-        if (o->localPosition() != v) o->setLocalPosition(v);
-        break;
-      case CurveProperty::Euler: {
-        const Quat q = quatFromEuler(v);
-        if (o->localRotation() != q) o->setLocalRotation(q);
-        break;
-      }
-      case CurveProperty::Scale:
-        if (o->localScale() != v) o->setLocalScale(v);
-        break;
-      case CurveProperty::Active:
-        if (o->activeSelf() != (v.x != 0.0f)) {
-          o->setActive(v.x != 0.0f);
-          // Whatever switched on or off may have moved this animator on, or switched it off.
-          if (generation_ != gen || !isActiveAndEnabled()) return;
-        }
-        break;
-      case CurveProperty::Field:
-        if (bindings_[i].component.get()) *bindings_[i].value = v.x;
-        break;
-      case CurveProperty::RootPosition:
-      case CurveProperty::RootYaw:
-        break;
-    }
-  }
+  targets_.bind(object(), s.curves, runtime(), [&](const std::string& what) {
+    runtime().log().warning(fmt::format("Animator on \"{}\", state \"{}\": {}", object().path(), s.name, what),
+                            &object());
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -103,13 +103,6 @@ class Animator : public Component {
     float f = 0.0f;
     int i = 0;
   };
-  // Where one curve of the current state writes.
-  struct Binding {
-    Ref<SceneObject> object;
-    Ref<Component> component;  // field curves
-    float* value = nullptr;    // into `component`
-  };
-
   // The current state, or nullptr; also nullptr when the controller field was replaced behind
   // setController's back (a tool writing the field), which leaves the old state meaningless.
   const AnimationState* stateInfo() const;
@@ -122,7 +115,6 @@ class Animator : public Component {
   bool takeTransition(const AnimationState& s);
   bool holds(const AnimatorTransition& t) const;
   void bind(const AnimationState& s);
-  void applyPose(const AnimationState& s, std::uint64_t generation);
   bool fireUpTo(const AnimationState& state, double t, std::uint64_t generation);
   void fire(const AnimationEvent& e, const std::string& state);
   void syncParameters() const;
@@ -143,7 +135,7 @@ class Animator : public Component {
   std::size_t cursor_ = 0;  // next event of the current state
   bool ended_ = false;      // a non-looping state without a next state reached its end
   std::uint64_t generation_ = 0;  // grows with every state change, so callbacks can see one happened
-  std::vector<Binding> bindings_;  // one per curve of the current state
+  CurveTargets targets_;  // of the current state's curves
 
   mutable std::vector<Value> values_;  // one per parameter of valuesFor_
   mutable const AnimatorController* valuesFor_ = nullptr;

@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
-#include "engine/core/Reflection.h"
 
 namespace eng {
 
@@ -20,23 +18,7 @@ const char* toString(ParameterType t) {
   return "?";
 }
 
-Vec3 AnimationCurve::sample(double t) const {
-  if (keys.empty()) return Vec3(0.0f);
-  if (t <= keys.front().time) return keys.front().value;
-  if (t >= keys.back().time) return keys.back().value;
-  // The first key after t; keys.front().time < t < keys.back().time, so it has a predecessor.
-  auto it = std::upper_bound(keys.begin(), keys.end(), t, [](double v, const CurveKey& k) { return v < k.time; });
-  const CurveKey& b = *it;
-  const CurveKey& a = *(it - 1);
-  if (property == CurveProperty::Active) return a.value;
-  const double span = b.time - a.time;
-  const float u = span > 0 ? float((t - a.time) / span) : 1.0f;
-  return a.value + (b.value - a.value) * u;
-}
-
 namespace {
-
-bool isNumber(const nlohmann::json& j) { return j.is_number(); }
 
 // Reads a controller; every problem names the controller and the state it is in.
 class Reader {
@@ -314,99 +296,14 @@ class Reader {
 
   void readCurve(AnimationState& s, const nlohmann::json& j) {
     AnimationCurve c;
-    std::string label = "a curve";
-    auto bad = [&](const std::string& what) { problem(s.name, fmt::format("{}: {}", label, what)); };
-    if (!j.is_object()) return bad("must be an object");
-    std::string unknown;
-    if (!onlyKeys(j, {"path", "property", "component", "field", "keys"}, unknown))
-      return bad(fmt::format("unknown key \"{}\"", unknown));
-    if (j.contains("path")) {
-      if (!j["path"].is_string()) return bad("\"path\" must be a string of child names");
-      c.path = j["path"].get<std::string>();
+    std::string why;
+    if (!eng::readCurve(j, registry_, c, why)) return problem(s.name, why);
+    if (c.property == CurveProperty::RootPosition || c.property == CurveProperty::RootYaw) {
+      int& slot = c.property == CurveProperty::RootPosition ? s.rootPosition : s.rootYaw;
+      if (slot >= 0) return problem(s.name, "a state has one root curve of each kind");
+      slot = int(s.curves.size());
     }
-    const bool isField = j.contains("component") || j.contains("field");
-    if (isField) {
-      if (j.contains("property")) return bad("a curve has a \"property\" or a \"component\" and \"field\", not both");
-      if (!j.contains("component") || !j["component"].is_string() || !j.contains("field") || !j["field"].is_string())
-        return bad("a field curve needs \"component\" and \"field\" names");
-      c.property = CurveProperty::Field;
-      c.component = j["component"].get<std::string>();
-      std::string field = j["field"].get<std::string>();
-      label = fmt::format("curve of {}.{}", c.component, field);
-      std::string channel;
-      if (auto dot = field.find('.'); dot != std::string::npos) {
-        channel = field.substr(dot + 1);
-        field.resize(dot);
-      }
-      c.field = field;
-      c.channelName = channel;
-      if (registry_) {
-        std::string why;
-        if (!curveField(*registry_, c, c.channel, why)) return bad(why);
-      }
-    } else {
-      if (!j.contains("property") || !j["property"].is_string())
-        return bad("needs a \"property\" (position, euler, scale, active, rootPosition, rootYaw) or a component field");
-      const std::string prop = j["property"].get<std::string>();
-      label = fmt::format("curve of {}", prop);
-      if (prop == "position") c.property = CurveProperty::Position;
-      else if (prop == "euler") c.property = CurveProperty::Euler;
-      else if (prop == "scale") c.property = CurveProperty::Scale;
-      else if (prop == "active") c.property = CurveProperty::Active;
-      else if (prop == "rootPosition") c.property = CurveProperty::RootPosition;
-      else if (prop == "rootYaw") c.property = CurveProperty::RootYaw;
-      else return bad(fmt::format("unknown property \"{}\"", prop));
-      const bool root = c.property == CurveProperty::RootPosition || c.property == CurveProperty::RootYaw;
-      if (root && !c.path.empty()) return bad("root motion moves the animator's own object: no \"path\"");
-      if (root && (c.property == CurveProperty::RootPosition ? s.rootPosition : s.rootYaw) >= 0)
-        return bad("a state has one such curve");
-    }
-    if (!c.path.empty()) label += fmt::format(" of \"{}\"", c.path);
-    if (!readKeys(c, j.contains("keys") ? j["keys"] : nlohmann::json(), bad)) return;
-    if (c.property == CurveProperty::RootPosition) s.rootPosition = int(s.curves.size());
-    if (c.property == CurveProperty::RootYaw) s.rootYaw = int(s.curves.size());
     s.curves.push_back(std::move(c));
-  }
-
-  template <class Bad>
-  bool readKeys(AnimationCurve& c, const nlohmann::json& j, Bad& bad) {
-    if (!j.is_array() || j.empty()) {
-      bad("needs \"keys\": a list of [time, value], at least one");
-      return false;
-    }
-    const bool vector = c.property == CurveProperty::Position || c.property == CurveProperty::Euler ||
-                        c.property == CurveProperty::Scale || c.property == CurveProperty::RootPosition;
-    const char* expected = vector ? "[time, [x, y, z]]"
-                           : c.property == CurveProperty::Active ? "[time, true | false]"
-                                                                  : "[time, number]";
-    for (const auto& kj : j) {
-      CurveKey k;
-      bool ok = kj.is_array() && kj.size() == 2 && kj[0].is_number() && kj[0].get<double>() >= 0;
-      if (ok) {
-        k.time = kj[0].get<double>();
-        const auto& v = kj[1];
-        if (vector) {
-          ok = v.is_array() && v.size() == 3 && std::all_of(v.begin(), v.end(), isNumber);
-          if (ok) k.value = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
-        } else if (c.property == CurveProperty::Active) {
-          ok = v.is_boolean();
-          if (ok) k.value.x = v.get<bool>() ? 1.0f : 0.0f;
-        } else {
-          ok = v.is_number();
-          if (ok) k.value.x = v.get<float>();
-        }
-      }
-      if (!ok) {
-        bad(fmt::format("key {} must be {} with a time of at least 0", kj.dump(), expected));
-        return false;
-      }
-      if (!c.keys.empty() && k.time < c.keys.back().time) {
-        bad(fmt::format("key times must not decrease ({} after {})", k.time, c.keys.back().time));
-        return false;
-      }
-      c.keys.push_back(k);
-    }
-    return true;
   }
 
  private:
@@ -415,36 +312,6 @@ class Reader {
 };
 
 }  // namespace
-
-const FieldInfo* curveField(const Registry& registry, const AnimationCurve& curve, int& channel, std::string& why) {
-  const ClassInfo* info = registry.find(curve.component);
-  if (!info) {
-    why = fmt::format("no component class \"{}\"", curve.component);
-    return nullptr;
-  }
-  const FieldInfo* f = info->findField(curve.field);
-  if (!f) {
-    why = fmt::format("{} has no field \"{}\"", curve.component, curve.field);
-    return nullptr;
-  }
-  if (f->floatChannels == 0) {
-    why = fmt::format("field \"{}\" is a {}, not numbers", curve.field, f->typeName);
-    return nullptr;
-  }
-  const std::string& name = curve.channelName;
-  channel = -1;
-  if (f->floatChannels == 1) {
-    if (name.empty()) channel = 0;
-  } else if (name.size() == 1 && name[0] != '\0') {
-    if (const char* at = std::strchr(f->channelNames, name[0])) channel = int(at - f->channelNames);
-  }
-  if (channel < 0) {
-    why = name.empty() ? fmt::format("field \"{}\" needs a channel: one of \"{}\"", curve.field, f->channelNames)
-                       : fmt::format("field \"{}\" has no channel \"{}\"", curve.field, name);
-    return nullptr;
-  }
-  return f;
-}
 
 std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::string& name, const nlohmann::json& data,
                                                                  const Registry* registry) {

@@ -65,12 +65,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math/Types.h"
+#include "engine/anim/AnimationCurve.h"
 
 namespace eng {
 
 class Registry;
-struct FieldInfo;
 
 struct AnimationEvent {
   double time = 0.0;
@@ -105,26 +104,6 @@ struct AnimatorTransition {
   std::vector<TransitionCondition> conditions;
 };
 
-enum class CurveProperty { Position, Euler, Scale, Active, Field, RootPosition, RootYaw };
-
-struct CurveKey {
-  double time = 0.0;
-  Vec3 value{0.0f};  // numbers and booleans (0 / 1) in x
-};
-
-struct AnimationCurve {
-  std::string path;  // from the animator's object; "" for the object itself
-  CurveProperty property = CurveProperty::Position;
-  std::string component;  // class name, for Field
-  std::string field;      // field name, for Field
-  std::string channelName;  // "a" of "color.a"; "" for a number field
-  int channel = 0;        // of the field, for Field, once checked against a registry
-  std::vector<CurveKey> keys;  // by time, at least one
-
-  // The value at `t`: linear between keys (stepped for Active), held outside them.
-  Vec3 sample(double t) const;
-};
-
 struct AnimationState {
   std::string name;
   double length = 0.0;
@@ -156,9 +135,5 @@ class AnimatorController {
   int stateIndex(std::string_view state) const;
   const AnimatorParameter* parameter(std::string_view param) const;
 };
-
-// The field a Field curve writes and the index of its channel there; nullptr (and `why`) when the
-// class, the field or the channel does not exist or the field holds no numbers.
-const FieldInfo* curveField(const Registry& registry, const AnimationCurve& curve, int& channel, std::string& why);
 
 }  // namespace eng

@@ -2,18 +2,46 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/anim/AnimationSystem.h"
 #include "engine/core/Runtime.h"
 
 namespace eng {
 
-std::shared_ptr<AnimationClip> AnimationClip::fromJson(const std::string& name, const nlohmann::json& data) {
+std::shared_ptr<AnimationClip> AnimationClip::fromJson(const std::string& name, const nlohmann::json& data,
+                                                       const Registry* registry) {
   auto c = std::make_shared<AnimationClip>();
   c->name = name;
-  if (data.is_object()) {
-    if (auto it = data.find("length"); it != data.end() && it->is_number()) c->length = std::max(0.0, it->get<double>());
-    if (auto it = data.find("loop"); it != data.end() && it->is_boolean()) c->loop = it->get<bool>();
+  auto problem = [&](const std::string& what) { c->problems.push_back(fmt::format("clip \"{}\": {}", name, what)); };
+  if (!data.is_object()) {
+    problem("must be an object");
+    return c;
+  }
+  for (auto it = data.begin(); it != data.end(); ++it)
+    if (it.key() != "length" && it.key() != "loop" && it.key() != "curves")
+      problem(fmt::format("unknown key \"{}\"", it.key()));
+  if (auto it = data.find("loop"); it != data.end()) {
+    if (it->is_boolean()) c->loop = it->get<bool>();
+    else problem("\"loop\" must be a boolean");
+  }
+  if (auto it = data.find("curves"); it != data.end()) {
+    if (!it->is_array()) problem("\"curves\" must be an array");
+    else
+      for (const auto& cj : *it) {
+        AnimationCurve curve;
+        std::string why;
+        if (!readCurve(cj, registry, curve, why)) problem(why);
+        else if (curve.isRoot()) problem("root motion plays through an animator, not a clip");
+        else c->curves.push_back(std::move(curve));
+      }
+  }
+  if (auto it = data.find("length"); it != data.end()) {
+    if (it->is_number() && it->get<double>() >= 0) c->length = it->get<double>();
+    else problem("\"length\" must be a number of seconds, at least 0");
+  } else {
+    for (const auto& curve : c->curves) c->length = std::max(c->length, curve.keys.back().time);
   }
   return c;
 }
@@ -39,10 +67,15 @@ const std::shared_ptr<AnimationClip>* ClipAnimation::find(std::string_view name)
 }
 
 void ClipAnimation::onEnable() {
+  if (auto* sys = AnimationSystem::of(runtime())) sys->clipPlayers().add(*this);
   if (playAutomatically_ && clip_) play(clip_->name);
 }
 
-void ClipAnimation::onDisable() { playing_ = false; }
+void ClipAnimation::onDisable() {
+  if (auto* sys = AnimationSystem::of(runtime())) sys->clipPlayers().remove(*this);
+  playing_ = false;
+  targets_.clear();
+}
 
 bool ClipAnimation::play(std::string_view name) {
   if (!isActiveAndEnabled()) return false;
@@ -54,11 +87,25 @@ bool ClipAnimation::play(std::string_view name) {
   current_ = *c;
   startedAt_ = runtime().time().time();
   playing_ = true;
+  targets_.bind(object(), current_->curves, runtime(), [&](const std::string& what) {
+    runtime().log().warning(fmt::format("Clip animation on \"{}\", clip \"{}\": {}", object().path(), name, what),
+                            &object());
+  });
   runtime().trace().emit("clip played", {{"object", object().path()}, {"clip", current_->name}});
   return true;
 }
 
-void ClipAnimation::stop() { playing_ = false; }
+void ClipAnimation::stop() {
+  playing_ = false;
+  targets_.clear();
+}
+
+void ClipAnimation::pose() {
+  if (!playing_ || !current_ || current_->curves.empty()) return;
+  const std::shared_ptr<AnimationClip> clip = current_;  // a switched object's code may play another
+  const double at = startedAt_;
+  targets_.apply(clip->curves, time(), [&] { return playing_ && current_ == clip && startedAt_ == at && isActiveAndEnabled(); });
+}
 
 bool ClipAnimation::isPlaying() const {
   if (!playing_ || !current_) return false;

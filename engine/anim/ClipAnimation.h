@@ -1,16 +1,22 @@
 #pragma once
 // The simple clip player: plays one named clip at a time, no state machine. Clips are assets of kind
-// "clips" in data/assets.json:
+// "clips" in data/assets.json (or any data/assets/*.json):
 //
-//   "clips": {"fahren_loop": {"length": 12.0, "loop": false}, "spin": {"length": 2.0, "loop": true}}
+//   "clips": {"fahren_loop": {"length": 12.0, "curves": [{"property": "position", "keys": [[0, [0, 0, 0]], [12, [0, 0, 40]]]}]},
+//             "spin": {"length": 2.0, "loop": true}}
 //
-// length: seconds (>= 0); loop: bool (default false).
+// length: seconds (>= 0; default: the time of the last key of its curves, else 0); loop: bool
+// (default false); curves: as a controller state's (AnimatorController.h), without root motion,
+// moving the player's object and its descendants while the clip plays (held at the last key once a
+// clip that does not loop has ended). Mistakes are listed in `problems`, which stop a scene that
+// uses the clip from loading.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/AnimationCurve.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 
@@ -19,11 +25,14 @@ namespace eng {
 class AnimationClip {
  public:
   static constexpr const char* kAssetKind = "clips";
-  static std::shared_ptr<AnimationClip> fromJson(const std::string& name, const nlohmann::json& data);
+  static std::shared_ptr<AnimationClip> fromJson(const std::string& name, const nlohmann::json& data,
+                                                 const Registry* registry = nullptr);
 
   std::string name;
   double length = 0.0;
   bool loop = false;
+  std::vector<AnimationCurve> curves;
+  std::vector<std::string> problems;  // each naming the clip
 };
 
 // Scene data: "clips" (clip asset names it can play), "clip" (the one it plays by itself when
@@ -50,6 +59,9 @@ class ClipAnimation : public Component {
   // Seconds since the current clip started (wrapped for a looping one).
   double time() const;
 
+  // Sets what the current clip's curves move; the animation facility calls it each frame.
+  void pose();
+
   static void reflect(ClassBuilder<ClipAnimation>& b);
 
  protected:
@@ -67,6 +79,7 @@ class ClipAnimation : public Component {
   std::shared_ptr<AnimationClip> current_;
   double startedAt_ = 0.0;  // game time
   bool playing_ = false;
+  CurveTargets targets_;  // of the current clip's curves
 };
 
 }  // namespace eng

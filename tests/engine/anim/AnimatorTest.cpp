@@ -540,4 +540,37 @@ TEST(ClipAnimation, NamedClipPlaysForItsLengthUnlessItLoops) {
   EXPECT_FALSE(c.isPlaying());
 }
 
+TEST(ClipAnimation, ClipsMoveTheirCarAlongTheirCurvesAndHoldTheLastKey) {
+  testsupport::TestRuntime t(engineOnly());
+  t->assets().setData(
+      {{"clips",
+        {{"fahren_init1", {{"curves", {{{"property", "position"}, {"keys", {{0, {0, 0, 0}}, {2, {0, 0, 10}}}}}}}}},
+         {"fahren_loop",
+          {{"loop", true}, {"curves", {{{"path", "Body"}, {"property", "euler"}, {"keys", {{0, {0, 0, 0}}, {1, {0, 90, 0}}}}}}}}}}}});
+  t.load({{"objects",
+           {{{"name", "Car"},
+             {"components", {{{"type", "ClipAnimation"}, {"clips", {"fahren_init1", "fahren_loop"}}}}},
+             {"children", {{{"name", "Body"}}}}}}}});
+  auto& c = t.get<eng::ClipAnimation>("Car");
+  ASSERT_TRUE(c.play("fahren_init1"));
+  t.frames(60);
+  EXPECT_NEAR(t.obj("Car").localPosition().z, 5.0f, 1e-3);
+  t.frames(120);
+  EXPECT_FALSE(c.isPlaying("fahren_init1"));
+  EXPECT_EQ(t.obj("Car").localPosition(), eng::Vec3(0, 0, 10));  // held where the lead-in ends
+
+  ASSERT_TRUE(c.play("fahren_loop"));
+  t.frames(90);  // 1.5 cycles
+  EXPECT_NEAR(t.obj("Car/Body").localEulerAngles().y, 45.0f, 1e-2);
+  EXPECT_EQ(t.obj("Car").localPosition(), eng::Vec3(0, 0, 10));  // the loop does not move the car itself
+
+  // A clip with a mistake stops the scene that uses it from loading.
+  t->assets().setData({{"clips", {{"bad", {{"length", 1}, {"curves", {{{"property", "rootYaw"}, {"keys", {{0, 0}}}}}}}}}}});
+  std::vector<std::string> errors;
+  t->scenes().loadFromJson("Bad", {{"objects", {{{"name", "X"}, {"components", {{{"type", "ClipAnimation"}, {"clip", "bad"}}}}}}}},
+                           false, &errors, "bad.json");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("clip \"bad\": root motion plays through an animator"), std::string::npos) << errors[0];
+}
+
 }  // namespace
