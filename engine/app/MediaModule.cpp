@@ -90,6 +90,8 @@ void installMedia(Runtime& runtime) {
   r.add<Animator>("Animator");
   r.add<StateHook>("StateHook");
   r.add<ClipAnimation>("ClipAnimation");
+  runtime.assets().checkKind<AnimatorController>();
+  runtime.assets().checkKind<AnimationClip>();
   r.add<AudioSource>("AudioSource");
   r.add<Camera>("Camera");
   r.add<Light>("Light");

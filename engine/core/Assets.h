@@ -5,6 +5,7 @@
 // `static std::shared_ptr<T> fromJson(const std::string& name, const nlohmann::json& data)`, or with a
 // third parameter `const Registry*` when it names component classes or fields. An asset with a
 // `problems` list (each a sentence naming the asset) fails every field that refers to it.
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -51,10 +52,28 @@ class AssetLibrary {
     return std::static_pointer_cast<A>(slot);
   }
 
+  // Makes `check` read every asset of kind A, used by a scene or not, and list its `problems`.
+  template <AssetType A>
+  void checkKind() {
+    checks_.push_back([this](std::vector<std::string>& out) {
+      auto k = data_.find(A::kAssetKind);
+      if (k == data_.end() || !k->is_object()) return;
+      for (auto it = k->begin(); it != k->end(); ++it)
+        if (auto a = get<A>(it.key()))
+          for (const auto& p : a->problems) out.push_back(p);
+    });
+  }
+  std::vector<std::string> check() const {
+    std::vector<std::string> out;
+    for (const auto& c : checks_) c(out);
+    return out;
+  }
+
  private:
   nlohmann::json data_ = nlohmann::json::object();
   const Registry* registry_ = nullptr;
   mutable std::map<std::string, std::shared_ptr<void>> cache_;
+  std::vector<std::function<void(std::vector<std::string>&)>> checks_;
 };
 
 template <AssetType A>

@@ -473,6 +473,7 @@ std::vector<std::string> SceneManager::check() {
     nlohmann::json assets;
     readJsonFile(dataDir_ / "assets.json", assets, errors);
   }
+  for (const auto& e : runtime_.assets().check()) errors.push_back("assets: " + e);
   auto checkScene = [&](const std::string& name, const std::filesystem::path& file) {
     nlohmann::json data;
     if (!readJsonFile(file, data, errors)) return;

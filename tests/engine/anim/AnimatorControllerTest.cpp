@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,22 @@ TEST(AnimatorController, AWellFormedControllerLoads) {
   EXPECT_EQ(a.getInteger("Floor"), 2);
   // A state without a length lasts until its last key.
   EXPECT_EQ(a.controller()->states[std::size_t(a.controller()->stateIndex("Up"))].length, 2.5);
+}
+
+TEST(AnimatorController, TheDataCheckReadsControllersAndClipsNoSceneUses) {
+  const auto dir = testsupport::freshTempDir();
+  std::ofstream(dir / "build.json") << R"({"scenes": []})";
+  std::ofstream(dir / "assets.json") << R"({
+    "controllers": {"Unused": {"states": {"A": {"next": "B"}}}, "Fine": {"states": {"A": {}}}},
+    "clips": {"Stray": {"lenght": 2}}
+  })";
+  testsupport::TestOptions o = engineOnly();
+  o.dataDir = dir;
+  testsupport::TestRuntime t(o);
+  const auto problems = t->scenes().check();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0], "assets: controller \"Unused\", state \"A\": next state \"B\" is not a state");
+  EXPECT_EQ(problems[1], "assets: clip \"Stray\": unknown key \"lenght\"");
 }
 
 }  // namespace
