@@ -10,12 +10,14 @@ AnimationSystem* AnimationSystem::of(Runtime& runtime) { return runtime.subsyste
 
 void AnimationSystem::update(float dt) {
   if (dt <= 0.0f) return;
-  for (const Ref<Animator>& ref : animators_.snapshot()) {
+  animators_.snapshotInto(pass_);
+  for (const Ref<Animator>& ref : pass_) {
     Animator* a = ref.get();
     if (!a || !a->isActiveAndEnabled()) continue;
     runtime_.guard(a, "animation update", [&] { a->advance(double(dt)); });
   }
-  for (const Ref<ClipAnimation>& ref : clipPlayers_.snapshot()) {
+  clipPlayers_.snapshotInto(clipPass_);
+  for (const Ref<ClipAnimation>& ref : clipPass_) {
     ClipAnimation* c = ref.get();
     if (!c || !c->isActiveAndEnabled()) continue;
     runtime_.guard(c, "clip update", [&] { c->pose(); });

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "engine/app/ComponentList.h"
 #include "engine/core/Subsystem.h"
 
@@ -25,6 +27,9 @@ class AnimationSystem : public Subsystem {
   Runtime& runtime_;
   ComponentList<Animator> animators_;
   ComponentList<ClipAnimation> clipPlayers_;
+  // This frame's passes, kept so a frame allocates nothing.
+  std::vector<Ref<Animator>> pass_;
+  std::vector<Ref<ClipAnimation>> clipPass_;
 };
 
 }  // namespace eng

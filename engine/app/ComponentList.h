@@ -24,6 +24,8 @@ class ComponentList {
   }
   // A copy: the pass may switch components on or off.
   std::vector<Ref<T>> snapshot() const { return items_; }
+  // The same into `out`, whose storage a caller keeps from frame to frame.
+  void snapshotInto(std::vector<Ref<T>>& out) const { out.assign(items_.begin(), items_.end()); }
   std::size_t size() const { return items_.size(); }
 
  private:
