@@ -1,0 +1,47 @@
+#pragma once
+// The booster: a turntable carrying four crosses, each with four gondolas that swing irregularly
+// about their start angle on a random mix of three slow sine waves.
+#include <array>
+
+#include "game/rides/Ride.h"
+
+namespace game {
+
+class RideBooster : public Ride {
+ public:
+  RideBooster() : RideBooster(kBooster) {}
+
+  static void reflect(ClassBuilder<RideBooster>& b);
+
+ protected:
+  // Where the breakdancer's model differs.
+  struct Model {
+    const char* turntable;
+    const char* crossFormat;    // with the cross number 1..4
+    const char* gondolaFormat;  // with the arm number 1..4, under the cross
+    bool gondolaTurnsAboutY;
+  };
+  static constexpr Model kBooster{"plattform_typ_01b/teller_null/teller", "kreuz{}", "arm{}/gondel_achse/gondel", false};
+
+  explicit RideBooster(const Model& model) : model_(model) {}
+
+  void findParts() override;
+  void begin() override { step(deltaTime()); }
+  void step(float dt) override;
+
+ private:
+  static constexpr int kCrosses = 4;
+  static constexpr int kGondolas = 16;
+
+  const Model& model_;
+  Ref<SceneObject> teller;
+  std::array<Ref<SceneObject>, kCrosses> kreuze;
+  std::array<Ref<SceneObject>, kGondolas> gondeln;
+  float teller_rotation = 0.0f;
+  float kreuz_rotation = 0.0f;
+  std::array<float, kGondolas> gondel_start_rot{};
+  std::array<float, kGondolas> gondel_sin1{}, gondel_sin2{}, gondel_sin3{};
+  std::array<float, kGondolas> gondel_add1{}, gondel_add2{}, gondel_add3{};
+};
+
+}  // namespace game

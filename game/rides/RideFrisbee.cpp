@@ -1,0 +1,24 @@
+#include "game/rides/RideFrisbee.h"
+
+namespace game {
+
+void RideFrisbee::findParts() {
+  arm = part("plattform/staender/arm");
+  gondel = part(arm, "gondel");
+}
+
+void RideFrisbee::step(float dt) {
+  arm_rot = swing(arm_sin, 90, 1, dt);
+  pose(arm, arm_rot, 90, 0);
+  pose(gondel, 0, turn(gondel_rot, 80, dt), 0);
+}
+
+void RideFrisbee::reflect(ClassBuilder<RideFrisbee>& b) {
+  b.field("arm", &RideFrisbee::arm)
+      .field("gondel", &RideFrisbee::gondel)
+      .field("arm_rot", &RideFrisbee::arm_rot)
+      .field("arm_sin", &RideFrisbee::arm_sin)
+      .field("gondel_rot", &RideFrisbee::gondel_rot);
+}
+
+}  // namespace game

@@ -1,0 +1,29 @@
+#include "game/rides/RideTopscan.h"
+
+#include <fmt/format.h>
+
+namespace game {
+
+void RideTopscan::findParts() {
+  arm = part("arm1/arm2_null/arm2");
+  kreuz = part(arm, "drehkreuz_null/drehkreuz");
+  for (int k = 0; k < 6; ++k) gondeln[k] = part(kreuz, fmt::format("gondel{}", k + 1));
+}
+
+void RideTopscan::step(float dt) {
+  pose(arm, 0, turn(arm_rot, 50, dt), 0);
+  pose(kreuz, 0, turn(kreuz_rot, 90, dt), 0);
+  // The offset 60 k is added to the phase itself, in radians.
+  for (int k = 0; k < 6; ++k) pose(gondeln[k], 0, 60.0f * float(k), 60 * std::sin(gondel_sin + 60.0f * float(k)));
+  gondel_sin = std::fmod(gondel_sin + 2 * dt, 360.0f);
+}
+
+void RideTopscan::reflect(ClassBuilder<RideTopscan>& b) {
+  b.field("arm", &RideTopscan::arm)
+      .field("kreuz", &RideTopscan::kreuz)
+      .field("arm_rot", &RideTopscan::arm_rot)
+      .field("kreuz_rot", &RideTopscan::kreuz_rot)
+      .field("gondel_sin", &RideTopscan::gondel_sin);
+}
+
+}  // namespace game
