@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -11,11 +13,32 @@
 
 namespace eng {
 
+namespace {
+
+bool readJson(const std::filesystem::path& file, nlohmann::json& out, std::vector<std::string>& errors) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    errors.push_back(fmt::format("{}: cannot be read", file.string()));
+    return false;
+  }
+  try {
+    out = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::parse_error& e) {
+    errors.push_back(fmt::format("{}: malformed JSON: {}", file.string(), e.what()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // Builds objects from JSON without making them live, collecting every error with its location.
 // References are resolved once every object of the file exists.
 class SceneBuilder final : public LoadContext {
  public:
-  SceneBuilder(Runtime& rt, std::string file, std::vector<std::string>& errors) : rt_(rt), file_(std::move(file)), errors_(errors) {}
+  // `partsDir` is where included fragments are read from (docs/scene-format.md).
+  SceneBuilder(Runtime& rt, std::string file, std::vector<std::string>& errors, std::filesystem::path partsDir = {})
+      : rt_(rt), file_(std::move(file)), errors_(errors), partsDir_(std::move(partsDir)) {}
 
   void error(const std::string& message) override {
     std::string where = file_;
@@ -25,7 +48,8 @@ class SceneBuilder final : public LoadContext {
     errors_.push_back(where + ": " + message);
   }
   void defer(std::function<void()> resolve) override {
-    deferred_.push_back([this, resolve = std::move(resolve), o = object_, c = component_, f = field_] {
+    deferred_.push_back([this, resolve = std::move(resolve), fl = file_, o = object_, c = component_, f = field_] {
+      file_ = fl;
       object_ = o;
       component_ = c;
       field_ = f;
@@ -50,8 +74,8 @@ class SceneBuilder final : public LoadContext {
   // that every error is reported).
   SceneObject* object(const nlohmann::json& j, Scene* scene, SceneObject* parent, const std::string& parentPath,
                       const std::string& defaultName = "") {
-    static const std::set<std::string> keys = {"name",  "tag",   "layer",      "active",  "position",
-                                               "rotation", "scale", "components", "children"};
+    static const std::set<std::string> keys = {"name",  "tag",   "layer",      "active",   "position",
+                                               "rotation", "scale", "components", "children", "include"};
     if (!j.is_object()) {
       object_ = parentPath;
       error("an object must be a JSON object");
@@ -103,7 +127,59 @@ class SceneBuilder final : public LoadContext {
         for (const auto& ch : j["children"]) object(ch, scene, &o, path);
       }
     }
+    if (j.contains("include")) include(j["include"], scene, o, path);
     return &o;
+  }
+
+  // The children of `o` from a fragment file. Fragment names come from data, so they are checked
+  // before they become a path and stay inside the parts folder.
+  void include(const nlohmann::json& j, Scene* scene, SceneObject& o, const std::string& path) {
+    object_ = path;
+    component_.clear();
+    field_.clear();
+    if (!j.is_string() || !validFragmentName(j.get<std::string>())) {
+      error("\"include\" must name a fragment: letters, digits, spaces, '_' and '-' in parts separated by '/'");
+      return;
+    }
+    const std::string name = j.get<std::string>();
+    if (partsDir_.empty()) {
+      error(fmt::format("fragment \"{}\" cannot be included here: no data folder", name));
+      return;
+    }
+    if (std::find(including_.begin(), including_.end(), name) != including_.end()) {
+      error(fmt::format("fragment \"{}\" includes itself", name));
+      return;
+    }
+    const auto file = partsDir_ / (name + ".json");
+    nlohmann::json data;
+    if (!readJson(file, data, errors_)) return;
+    const std::string outer = std::exchange(file_, file.string());
+    object_.clear();
+    if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
+      error("a fragment needs an \"objects\" array");
+    } else {
+      for (auto it = data.begin(); it != data.end(); ++it)
+        if (it.key() != "objects") error(fmt::format("unknown key \"{}\"", it.key()));
+      including_.push_back(name);
+      for (const auto& ch : data["objects"]) object(ch, scene, &o, path);
+      including_.pop_back();
+    }
+    file_ = outer;
+    object_.clear();
+  }
+
+  static bool validFragmentName(const std::string& name) {
+    if (name.empty() || name.size() > 200) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+      const std::size_t end = std::min(name.find('/', start), name.size());
+      const std::string_view part(name.data() + start, end - start);
+      if (part.empty() || part.front() == ' ' || part.back() == ' ') return false;
+      for (char ch : part)
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == ' ' || ch == '_' || ch == '-')) return false;
+      start = end + 1;
+    }
+    return true;
   }
 
   void component(SceneObject& o, const nlohmann::json& j, const std::string& path) {
@@ -155,6 +231,8 @@ class SceneBuilder final : public LoadContext {
   std::string file_;
   std::vector<std::string>& errors_;
   std::string object_, component_, field_;
+  std::filesystem::path partsDir_;
+  std::vector<std::string> including_;
   std::map<std::string, std::vector<SceneObject*>> paths_;
   std::vector<std::function<void()>> deferred_;
 };
@@ -181,7 +259,7 @@ class CopyRemap final : public RefRemap {
 namespace {
 void parseScene(Runtime& rt, Scene& scene, const nlohmann::json& data, const std::string& file,
                 std::vector<std::string>& errors) {
-  SceneBuilder b(rt, file, errors);
+  SceneBuilder b(rt, file, errors, rt.scenes().dataDir().empty() ? std::filesystem::path() : rt.scenes().dataDir() / "parts");
   if (!data.is_object()) {
     errors.push_back(file + ": a scene must be a JSON object");
     return;
@@ -210,18 +288,49 @@ SceneManager::~SceneManager() = default;
 
 bool SceneManager::readJsonFile(const std::filesystem::path& file, nlohmann::json& out,
                                 std::vector<std::string>& errors) const {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    errors.push_back(fmt::format("{}: cannot be read", file.string()));
-    return false;
+  return readJson(file, out, errors);
+}
+
+// assets.json, then every assets/*.json in name order, merged kind by kind; a name that two files
+// define is an error naming both.
+nlohmann::json SceneManager::readAssets(std::vector<std::string>& errors) const {
+  std::vector<std::filesystem::path> files;
+  if (std::filesystem::exists(dataDir_ / "assets.json")) files.push_back(dataDir_ / "assets.json");
+  std::vector<std::filesystem::path> split;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir_ / "assets", ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json") split.push_back(entry.path());
+  std::sort(split.begin(), split.end());
+  files.insert(files.end(), split.begin(), split.end());
+
+  nlohmann::json merged = nlohmann::json::object();
+  std::map<std::string, std::string> definedIn;  // "kind/name" -> file
+  for (const auto& file : files) {
+    nlohmann::json data;
+    if (!readJsonFile(file, data, errors)) continue;
+    if (!data.is_object()) {
+      errors.push_back(file.string() + ": must be a JSON object");
+      continue;
+    }
+    for (auto kind = data.begin(); kind != data.end(); ++kind) {
+      if (!kind->is_object()) {
+        errors.push_back(fmt::format("{}: \"{}\" must be an object of named assets", file.string(), kind.key()));
+        continue;
+      }
+      auto& into = merged[kind.key()];
+      if (!into.is_object()) into = nlohmann::json::object();
+      for (auto a = kind->begin(); a != kind->end(); ++a) {
+        auto [it, fresh] = definedIn.emplace(kind.key() + "/" + a.key(), file.string());
+        if (!fresh) {
+          errors.push_back(fmt::format("{}: {} asset \"{}\" is already defined in {}", file.string(), kind.key(),
+                                       a.key(), it->second));
+          continue;
+        }
+        into[a.key()] = *a;
+      }
+    }
   }
-  try {
-    out = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    errors.push_back(fmt::format("{}: malformed JSON: {}", file.string(), e.what()));
-    return false;
-  }
-  return true;
+  return merged;
 }
 
 bool SceneManager::setDataDir(const std::filesystem::path& dir) {
@@ -241,11 +350,7 @@ bool SceneManager::setDataDir(const std::filesystem::path& dir) {
       }
     }
   }
-  nlohmann::json assets = nlohmann::json::object();
-  if (std::filesystem::exists(dir / "assets.json") && readJsonFile(dir / "assets.json", assets, errors)) {
-    if (!assets.is_object()) errors.push_back((dir / "assets.json").string() + ": must be a JSON object");
-    else runtime_.assets().setData(assets);
-  }
+  runtime_.assets().setData(readAssets(errors));
   nlohmann::json settings = nlohmann::json::object();
   if (std::filesystem::exists(dir / "settings.json") && readJsonFile(dir / "settings.json", settings, errors)) {
     if (!settings.is_object()) errors.push_back((dir / "settings.json").string() + ": must be a JSON object");
@@ -395,7 +500,7 @@ SceneObject* SceneManager::buildTemplate(std::string_view name, SceneObject* par
   const nlohmann::json* data = templateData(name);
   if (!data) return nullptr;
   Scene* scene = parent ? parent->scene() : &runtime_.ensureActiveScene();
-  SceneBuilder b(runtime_, templates_.find(name)->second.string(), errors);
+  SceneBuilder b(runtime_, templates_.find(name)->second.string(), errors, dataDir_ / "parts");
   SceneObject* root = b.object(*data, scene, nullptr, "", std::string(name));
   b.resolve();
   if (!errors.empty()) {
@@ -469,10 +574,7 @@ std::vector<std::string> SceneManager::check() {
   if (readJsonFile(dataDir_ / "build.json", build, errors) &&
       !(build.is_object() && build.contains("scenes") && build["scenes"].is_array()))
     errors.push_back((dataDir_ / "build.json").string() + ": needs a \"scenes\" array of names");
-  if (std::filesystem::exists(dataDir_ / "assets.json")) {
-    nlohmann::json assets;
-    readJsonFile(dataDir_ / "assets.json", assets, errors);
-  }
+  readAssets(errors);
   for (const auto& e : runtime_.assets().check()) errors.push_back("assets: " + e);
   auto checkScene = [&](const std::string& name, const std::filesystem::path& file) {
     nlohmann::json data;
@@ -491,7 +593,7 @@ std::vector<std::string> SceneManager::check() {
     nlohmann::json data;
     if (!readJsonFile(file, data, errors)) continue;
     Scene& scene = runtime_.newScene("(template check)", -1);
-    SceneBuilder b(runtime_, file.string(), errors);
+    SceneBuilder b(runtime_, file.string(), errors, dataDir_ / "parts");
     SceneObject* root = b.object(data, &scene, nullptr, "", name);
     b.resolve();
     if (root) runtime_.discardStaged(*root);

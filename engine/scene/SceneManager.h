@@ -4,6 +4,8 @@
 //   scenes/<name>.json    one scene (docs/scene-format.md)
 //   templates/<name>.json one object stored under a resource name, copied on request
 //   assets.json           audio clips, materials, textures, animation controllers
+//   assets/<topic>.json   more of the same; a name defined twice is an error
+//   parts/<path>.json     scene fragments, taken in by an object's "include"
 // Only scenes of the build list can be loaded, and only templates found in the templates folder can
 // be copied, so names that come from data never reach the file system as paths.
 #include <filesystem>
@@ -81,6 +83,7 @@ class SceneManager {
     std::shared_ptr<AsyncOperation> op;
   };
   bool readJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::vector<std::string>& errors) const;
+  nlohmann::json readAssets(std::vector<std::string>& errors) const;
   Scene* build(const std::string& name, const nlohmann::json& data, const std::string& file, bool additive,
                std::vector<std::string>& errors);
   SceneObject* buildTemplate(std::string_view name, SceneObject* parent, std::vector<std::string>& errors);

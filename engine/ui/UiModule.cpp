@@ -7,6 +7,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/MarkerHud.h"
+#include "engine/ui/PanelSwitch.h"
 #include "engine/ui/SceneLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TimelineDirector.h"
@@ -99,6 +100,7 @@ void installUi(Runtime& runtime) {
   r.add<MarkerHud>("MarkerHud");
   r.add<SceneLoader>("SceneLoader");
   r.add<UiRect>("UiRect");
+  r.add<PanelSwitch>("PanelSwitch");
 
   registerScenarioStep("press", pressStep);
   registerScenarioStep("toggle", toggleStep);

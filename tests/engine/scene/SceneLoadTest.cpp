@@ -177,3 +177,76 @@ TEST_F(SceneLoadTest, DataDirectoryScenesTemplatesAndCheck) {
   r.frames(1);
   EXPECT_TRUE(op->isDone);
 }
+
+TEST_F(SceneLoadTest, FragmentsGiveTheirObjectsToTheIncludingObject) {
+  const auto dir = testsupport::freshTempDir();
+  writeFile(dir / "build.json", R"({"scenes": ["City"]})");
+  // References use full paths from the top of the scene, across fragments both ways.
+  writeFile(dir / "scenes/City.json", R"({"objects": [
+    {"name": "Story", "position": [10, 0, 0], "children": [
+      {"name": "Rescue", "include": "City/Rescue"}]},
+    {"name": "Hud", "components": [{"type": "Holder", "target": "Story/Rescue/Diana/Head"}]}]})");
+  writeFile(dir / "parts/City/Rescue.json", R"({"objects": [
+    {"name": "Diana", "position": [1, 0, 0], "components": [{"type": "Holder", "target": "Hud"}],
+     "children": [{"name": "Head"}]},
+    {"name": "More", "include": "City/Rescue More"}]})");
+  writeFile(dir / "parts/City/Rescue More.json", R"({"objects": [{"name": "Boat"}]})");
+
+  TestRuntime r({.withGame = false, .dataDir = dir});
+  r->registry().add<Holder>("Holder");
+  ASSERT_TRUE(r->scenes().loadNow("City"));
+  EXPECT_EQ(r.get<Holder>("Hud").target.get(), &r.obj("Story/Rescue/Diana/Head"));
+  EXPECT_EQ(r.get<Holder>("Story/Rescue/Diana").target.get(), &r.obj("Hud"));
+  EXPECT_NEAR(glm::distance(r.obj("Story/Rescue/Diana").position(), Vec3(11, 0, 0)), 0.0f, 1e-5f);
+  EXPECT_NE(r->findPath("Story/Rescue/More/Boat"), nullptr);
+  EXPECT_TRUE(r->scenes().check().empty());
+}
+
+TEST_F(SceneLoadTest, FragmentErrorsNameTheFragmentAndNamesStayInsideTheParts) {
+  const auto dir = testsupport::freshTempDir();
+  writeFile(dir / "build.json", R"({"scenes": ["S"]})");
+  writeFile(dir / "parts/Bad.json", R"({"objects": [{"name": "X", "components": [{"type": "Holder", "target": "Nowhere"}]}]})");
+  writeFile(dir / "parts/Loop.json", R"({"objects": [{"name": "Again", "include": "Loop"}]})");
+  writeFile(dir / "parts/Shape.json", R"({"things": []})");
+  writeFile(dir / "secret.json", R"({"objects": []})");
+  TestRuntime r({.withGame = false, .dataDir = dir});
+  r->registry().add<Holder>("Holder");
+  struct Case {
+    std::string include, expected;
+  } cases[] = {
+      {"Bad", "parts/Bad.json: object \"P/X\", component Holder, field \"target\": reference \"Nowhere\" names no object"},
+      {"Loop", "fragment \"Loop\" includes itself"},
+      {"Shape", "parts/Shape.json: a fragment needs an \"objects\" array"},
+      {"Missing", "parts/Missing.json: cannot be read"},
+      {"../secret", "\"include\" must name a fragment"},
+      {"/etc/passwd", "\"include\" must name a fragment"},
+      {"City//Rescue", "\"include\" must name a fragment"},
+      {"a.json", "\"include\" must name a fragment"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> errors;
+    json scene = {{"objects", json::array({{{"name", "P"}, {"include", c.include}}})}};
+    EXPECT_EQ(r->scenes().loadFromJson("S", scene, false, &errors), nullptr) << c.include;
+    bool found = false;
+    for (const auto& e : errors) found |= e.find(c.expected) != std::string::npos;
+    EXPECT_TRUE(found) << c.include << ": wanted " << c.expected << "\ngot: " << (errors.empty() ? "" : errors.front());
+  }
+}
+
+TEST_F(SceneLoadTest, SplitAssetFilesMergeAndANameDefinedTwiceIsAnError) {
+  const auto dir = testsupport::freshTempDir();
+  writeFile(dir / "build.json", R"({"scenes": []})");
+  writeFile(dir / "assets.json", R"({"audio": {"Coin": {"length": 0.4}}})");
+  writeFile(dir / "assets/rides.json", R"({"audio": {"Whirl": {"length": 2}}, "textures": {"Sky": {"width": 4, "height": 4}}})");
+  writeFile(dir / "assets/story.json", R"({"audio": {"Coin": {"length": 9}}})");
+  TestRuntime r({.withGame = false, .dataDir = dir});
+  const auto& a = r->assets();
+  EXPECT_NE(a.find("audio", "Whirl"), nullptr);
+  EXPECT_NE(a.find("textures", "Sky"), nullptr);
+  EXPECT_EQ((*a.find("audio", "Coin"))["length"], 0.4) << "the first definition in name order stays";
+  const auto problems = r->scenes().check();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("assets/story.json: audio asset \"Coin\" is already defined in"), std::string::npos);
+  EXPECT_NE(problems[0].find("assets.json"), std::string::npos);
+  EXPECT_TRUE(r->log().contains("already defined"));
+}

@@ -1,0 +1,485 @@
+#!/usr/bin/env python3
+"""Writes the graybox scenes of the world: data/scenes/*.json except Menu.json.
+
+The output is committed data; edit this script and run it again (`scripts/worldgen.py`) rather than
+editing the generated scene files. It also creates the empty fragment files of the places that other
+parts of the game fill (data/parts/<Scene>/<Place>.json) when they do not exist yet; it never
+overwrites a fragment. docs/story-route.md lists the places.
+
+The world is one frame of coordinates shared by "City" and "Startgame": the home at the origin (floor
+top at y = -1.27), the downtown block grid at x 1000..1240, z 540..1100 (street level y = 20), the
+harbour south of it (y = 17.62) reached by a ramp, the lake of the rescue east of the park, and a road
+from the home up to downtown.
+"""
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+DATA = os.path.join(ROOT, "data")
+
+STREET_Y = 20.0
+HARBOUR_Y = 17.62
+HOME_Y = -1.27
+KERB = 0.15
+
+# Points where the story puts the player or a character on the ground; no building may stand there.
+KEEP_CLEAR = [
+    (1112.75, 564.44), (1101.496, 592.713), (1051.777, 446.9494), (1202.94, 1068.27), (1218.606, 1079.028),
+]
+
+
+def r3(v):
+    return [round(float(x), 4) for x in v]
+
+
+def box(name, center, size, rotation=None, tag=None, layer=None, trigger=False, extra=None, static=True):
+    o = {"name": name, "position": r3(center)}
+    if rotation:
+        o["rotation"] = r3(rotation)
+    if tag:
+        o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
+    comps = [{"type": "BoxCollider", "size": r3(size)}]
+    if trigger:
+        comps[0]["isTrigger"] = True
+    comps += extra or []
+    o["components"] = comps
+    return o
+
+
+def slab(name, x0, x1, z0, z1, top, thickness=1.0, **kw):
+    return box(name, ((x0 + x1) / 2, top - thickness / 2, (z0 + z1) / 2), (x1 - x0, thickness, z1 - z0), **kw)
+
+
+def ramp(name, a, b, width, thickness=1.0):
+    """A road from point a to point b (x, top y, z), as one tilted box."""
+    dx, dy, dz = b[0] - a[0], b[1] - a[1], b[2] - a[2]
+    flat = math.hypot(dx, dz)
+    length = math.hypot(flat, dy)
+    yaw = math.degrees(math.atan2(dx, dz))  # about y: +z turns towards +x
+    pitch = -math.degrees(math.atan2(dy, flat))  # about x: a rising road tilts its +z end up
+    # The box's top face runs through a and b: its centre sits half a thickness below the line.
+    nx = math.sin(math.radians(yaw)) * math.sin(math.radians(-pitch))
+    ny = math.cos(math.radians(-pitch))
+    nz = math.cos(math.radians(yaw)) * math.sin(math.radians(-pitch))
+    c = ((a[0] + b[0]) / 2 + nx * thickness / 2, (a[1] + b[1]) / 2 - ny * thickness / 2, (a[2] + b[2]) / 2 + nz * thickness / 2)
+    return box(name, c, (width, thickness, length), rotation=(pitch, yaw, 0))
+
+
+def place(name, include, active=True, position=None):
+    o = {"name": name, "include": include}
+    if not active:
+        o["active"] = False
+    if position:
+        o["position"] = r3(position)
+    return o
+
+
+def group(name, children, position=None, active=True):
+    o = {"name": name, "children": children}
+    if position:
+        o["position"] = r3(position)
+    if not active:
+        o["active"] = False
+    return o
+
+
+def button(name, target, component, op, active=True):
+    o = {"name": name, "components": [{"type": "Button", "onClick": [{"target": target, "component": component, "op": op}]}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def text(name, value, active=True):
+    o = {"name": name, "components": [{"type": "Text", "text": value}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+# ---------------------------------------------------------------------------------------------------
+# What every scene carries
+
+def main_camera(position, rotation=(10, 0, 0)):
+    return {"name": "Main Camera", "tag": "MainCamera", "position": r3(position), "rotation": r3(rotation),
+            "components": [{"type": "Camera", "farClipPlane": 450}, {"type": "FollowCamera", "enabled": False},
+                           {"type": "Animator", "controller": "PlayerCamera"}, {"type": "VintageFilter"},
+                           {"type": "Vignette", "enabled": False}, {"type": "Disable"}, {"type": "ExampleClass"}]}
+
+
+def common(camera_position, camera_rotation=(10, 0, 0)):
+    """Camera with the quality tiers, the sun, the traffic kit's controller, the single ad instances and
+    the first-run check. The ad objects are single instances: a copy that a later scene brings destroys
+    itself, so a scene opened on its own (tools, tests) has them too."""
+    return [
+        main_camera(camera_position, camera_rotation),
+        {"name": "Directional Light", "rotation": [50, -30, 0], "components": [{"type": "Light", "shadows": 2}]},
+        {"name": "Traffic", "tag": "AIContoller", "components": [{"type": "TrafficController"}]},
+        {"name": "Ads", "components": [{"type": "AdsMediator"}, {"type": "SaveSystem"}]},
+        {"name": "Game Flow", "components": [{"type": "FirstTime", "obj0": "Game Flow/Before Rescue", "obj1": "Game Flow/After Rescue"}],
+         "children": [{"name": "Before Rescue"}, {"name": "After Rescue", "active": False}]},
+    ]
+
+
+def hud(places=()):
+    """The in-game interface: money, countdown, dialogue panel, vehicle buttons, skip, menu and pause,
+    and the pause panel, with the menu buttons bound to `But` on "Controls"."""
+    canvas = {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        text("Money", "1000"),
+        text("Countdown", "0", active=False),
+        {"name": "Dialogue", "active": False, "children": [text("Text", "")]},
+        {"name": "Skip", "active": False, "components": [{"type": "Button"}]},
+        button("Pause", "Controls", "PanelSwitch", "Show"),
+        {"name": "Vehicle Buttons", "children": [
+            {"name": "Get In", "active": False, "components": [{"type": "Button"}]},
+            {"name": "Get Out", "active": False, "components": [{"type": "Button"}]}]},
+        button("Cam Up", "Controls", "But", "CamButtonUp"),
+        button("Cam Down", "Controls", "But", "CamButtonUp2"),
+        button("Brake", "Controls", "But", "CamBrake"),
+        button("Release", "Controls", "But", "CamBrake2"),
+        *places,
+    ]}
+    pause = {"name": "Pause Canvas", "active": False, "components": [{"type": "Canvas"}], "children": [
+        button("Continue", "Controls", "But", "Continue"),
+        button("Restart", "Controls", "But", "rlod1"),
+        button("Menu", "Controls", "But", "MENU"),
+        button("Exit", "Controls", "But", "exitGame"),
+    ]}
+    controls = {"name": "Controls", "components": [
+        {"type": "But", "menuCanvas": "Pause Canvas", "Canvas": "Canvas"},
+        {"type": "Animator", "controller": "CameraRig"},
+        {"type": "Vignette", "enabled": False},
+        {"type": "PanelSwitch", "target": "Pause Canvas"}]}
+    return [canvas, pause, controls]
+
+
+# ---------------------------------------------------------------------------------------------------
+# The world's ground
+
+GRID_X0, GRID_Z0 = 1000.0, 540.0   # south-west corner of downtown
+CELL, STREET = 60.0, 12.0           # a block and the street beside it
+COLS, ROWS = 4, 10                  # x 1000..1240, z 540..1140
+LAKE = (1120.0, 1180.0, 520.0, 600.0)  # x0, x1, z0, z1 of the rescue lake, cut out of the park
+PARK_CELL = (1, 0)                     # the block by the lake is a park: no building
+
+
+def clear_of(x0, x1, z0, z1, margin=3.0):
+    return all(not (x0 - margin < px < x1 + margin and z0 - margin < pz < z1 + margin) for px, pz in KEEP_CLEAR)
+
+
+def overlaps_lake(x0, x1, z0, z1):
+    return x0 < LAKE[1] and x1 > LAKE[0] and z0 < LAKE[3] and z1 > LAKE[2]
+
+
+def downtown():
+    streets, blocks, buildings, coins = [], [], [], []
+    x_end, z_end = GRID_X0 + COLS * CELL, GRID_Z0 + ROWS * CELL
+    # Streets: one slab per row and column of the grid, at street level.
+    for i in range(COLS + 1):
+        x = GRID_X0 + i * CELL
+        streets.append(slab(f"Avenue {i}", x - STREET / 2, x + STREET / 2, GRID_Z0 - STREET / 2, z_end + STREET / 2, STREET_Y))
+    for j in range(ROWS + 1):
+        z = GRID_Z0 + j * CELL
+        streets.append(slab(f"Street {j}", GRID_X0 - STREET / 2, x_end + STREET / 2, z - STREET / 2, z + STREET / 2, STREET_Y,
+                            thickness=0.9))
+    # Blocks: a pavement raised by a kerb, a building on it unless a story point or the lake is there.
+    for i in range(COLS):
+        for j in range(ROWS):
+            x0, z0 = GRID_X0 + i * CELL + STREET / 2, GRID_Z0 + j * CELL + STREET / 2
+            x1, z1 = x0 + CELL - STREET, z0 + CELL - STREET
+            name = f"Block {i}-{j}"
+            if (i, j) == PARK_CELL:
+                # The park runs down to the lake; its ground is the pavement's level without a kerb.
+                blocks.append(slab(name + " Park West", x0, LAKE[0], z0, z1, STREET_Y))
+                blocks.append(slab(name + " Park North", LAKE[0], x1, LAKE[3], z1, STREET_Y))
+                continue
+            blocks.append(slab(name, x0, x1, z0, z1, STREET_Y + KERB))
+            bx0, bx1, bz0, bz1 = x0 + 6, x1 - 6, z0 + 6, z1 - 6
+            if clear_of(bx0, bx1, bz0, bz1) and not overlaps_lake(bx0, bx1, bz0, bz1):
+                h = 12 + ((i * 7 + j * 13) % 5) * 6
+                buildings.append(box(f"Building {i}-{j}", ((bx0 + bx1) / 2, STREET_Y + KERB + h / 2, (bz0 + bz1) / 2),
+                                     (bx1 - bx0, h, bz1 - bz0)))
+    # Coin points along the avenues, one per block, on the street's crown.
+    for i in range(1, COLS):
+        for j in range(ROWS):
+            coins.append((GRID_X0 + i * CELL, STREET_Y + 0.8, GRID_Z0 + j * CELL + CELL / 2))
+    return streets, blocks, buildings, coins
+
+
+def lake():
+    x0, x1, z0, z1 = LAKE
+    bed = 16.0
+    return group("Lake", [
+        slab("Lake Bed", x0, x1, z0, z1, bed),
+        slab("Shore South", x0, x1, z0 - 20, z0, STREET_Y),  # the bank south of the lake
+        box("Bank West", (x0 - 0.5, (bed + STREET_Y) / 2, (z0 + z1) / 2), (1, STREET_Y - bed, z1 - z0)),
+        box("Bank East", (x1 + 0.5, (bed + STREET_Y) / 2, (z0 + z1) / 2), (1, STREET_Y - bed, z1 - z0)),
+        # The water volume; the physics runtime's swim volume replaces this trigger box.
+        box("Water", ((x0 + x1) / 2, (bed + 19.6) / 2, (z0 + z1) / 2), (x1 - x0, 19.6 - bed, z1 - z0), trigger=True),
+        # Steps out of the water on the west bank, where the rescued girl is brought ashore.
+        ramp("Slipway", (x0 + 8, bed + 0.5, 565.0), (x0 - 6, STREET_Y, 565.0), 6),
+    ])
+
+
+def harbour():
+    return group("Harbour", [
+        slab("Quay", 1000, 1240, 420, 470, HARBOUR_Y),
+        ramp("Harbour Ramp", (1100, HARBOUR_Y, 470), (1100, STREET_Y, GRID_Z0 - STREET / 2), 14),
+        box("Harbour Water", (1120, 15.0, 400), (240, 4, 40), trigger=True),
+    ])
+
+
+def home(name="Home", interior=None):
+    """The family home at the origin: a floor, outer walls with a door, and its rooms."""
+    y = HOME_Y
+    wall_h = 3.0
+    children = [
+        slab("Floor", -12, 12, -10, 10, y, thickness=0.5),
+        slab("Garden", -30, 30, -30, -10, y, thickness=0.5),
+        box("Wall North", (0, y + wall_h / 2, 10.1), (24, wall_h, 0.2)),
+        box("Wall West", (-12.1, y + wall_h / 2, 0), (0.2, wall_h, 20)),
+        box("Wall East", (12.1, y + wall_h / 2, 0), (0.2, wall_h, 20)),
+        box("Wall South West", (-7.5, y + wall_h / 2, -10.1), (9, wall_h, 0.2)),
+        box("Wall South East", (7.5, y + wall_h / 2, -10.1), (9, wall_h, 0.2)),
+        group("Rooms", [
+            group("Living Room", [box("Sofa", (-0.42, y + 0.2, -3.6), (2.2, 0.4, 0.9))]),
+            group("Bedroom", [box("Wall", (-6, y + wall_h / 2, 3), (12, wall_h, 0.2)), box("Bed", (-8, y + 0.25, 6), (2, 0.5, 2.2)),
+                              group("Door", [], position=(-3, y, 3))]),
+            group("Kitchen", [box("Wall", (6, y + wall_h / 2, 3), (12, wall_h, 0.2)), group("Door", [], position=(3, y, 3))]),
+            group("Front Door", [], position=(0, y, -10.1)),
+        ]),
+    ]
+    if interior:
+        children.append(interior)
+    return group(name, children)
+
+
+def road_to_downtown():
+    # From the garden gate up to the west end of downtown's first street.
+    return group("Road", [
+        ramp("Hill Road", (0, HOME_Y, -30), (0, STREET_Y, -330), 10),
+        slab("Ring Road", -5, 5, -600, -330, STREET_Y),
+        slab("Coast Road", -5, GRID_X0 - STREET / 2, -600, -590, STREET_Y),
+        slab("Harbour Road", GRID_X0 - 16, GRID_X0 - STREET / 2, -600, GRID_Z0, STREET_Y),
+    ])
+
+
+def spots():
+    """Named spots of the city: where the story's places and the vehicles stand."""
+    def spot(name, x, z, y=STREET_Y + KERB, size=(20, 0.3, 20), extra=None):
+        o = slab(name, x - size[0] / 2, x + size[0] / 2, z - size[2] / 2, z + size[2] / 2, y + size[1], thickness=size[1])
+        if extra:
+            o["children"] = extra
+        return o
+    return group("Spots", [
+        spot("Pub", 1030, 720, extra=[{"name": "Door", "position": [0, 0.4, -10]}]),
+        spot("Pizza", 1150, 780),
+        spot("Sport", 1210, 660),
+        spot("Police Station", 1030, 900),
+        spot("Helicopter Pad", 1090, 1020),
+        spot("Store", 1150, 960, extra=[{"name": "Car Spot", "position": [0, 0.5, -12]}]),
+        spot("Race Start", 1120, 1080, y=STREET_Y),
+        slab("Airstrip", 1270, 1300, 560, 1100, STREET_Y),
+        spot("Fairground", 1180, 860, size=(40, 0.3, 40)),
+    ])
+
+
+def coin_points(coins):
+    out = []
+    for n, (x, y, z) in enumerate(coins):
+        out.append({"name": f"Coin {n}", "position": r3((x, y, z)), "components": [
+            {"type": "BoxCollider", "isTrigger": True, "size": [1.5, 2, 1.5]},
+            {"type": "Point", "trigerNumber": 4, "moneyText": "Canvas/Money"}]})
+    return group("Coins", out)
+
+
+def traffic_routes():
+    # Loops around the downtown blocks, one way each; the traffic kit drives its cars along them.
+    def loop(name, x0, z0, x1, z1):
+        pts = [(x0, z0), (x1, z0), (x1, z1), (x0, z1)]
+        return group(name, [{"name": f"Point {k}", "position": r3((x, STREET_Y + 0.1, z))} for k, (x, z) in enumerate(pts)])
+    return group("Traffic Routes", [
+        loop("Route 0", GRID_X0 + 3, GRID_Z0 + 3, GRID_X0 + 2 * CELL - 3, GRID_Z0 + 4 * CELL - 3),
+        loop("Route 1", GRID_X0 + 2 * CELL + 3, GRID_Z0 + 4 * CELL + 3, GRID_X0 + 4 * CELL - 3, GRID_Z0 + 9 * CELL - 3),
+    ])
+
+
+def waypoints():
+    # The marker HUD's targets, by index; the missions show and hide them.
+    pos = [(1110, 600), (1150, 640), (1170, 700), (1200, 760), (1215, 820), (1200, 900), (1205, 1068), (1100, 1070),
+           (1060, 1110), (1040, 1000), (1030, 880), (1040, 760), (1060, 640), (1090, 600), (1150, 780), (1205, 1068),
+           (1120, 1080)]
+    return group("Waypoints", [{"name": f"Marker {k}", "position": r3((x, STREET_Y + 2, z))} for k, (x, z) in enumerate(pos)])
+
+
+def marker_hud(count):
+    return {"name": "Marker HUD", "components": [
+        {"type": "MarkerHud", "markers": [{"target": f"World/Waypoints/Marker {k}", "hidden": True} for k in range(count)]}]}
+
+
+def player(position, rotation=(0, 0, 0)):
+    return {"name": "Player", "tag": "dambul", "position": r3(position), "rotation": r3(rotation), "components": [
+        {"type": "Rigidbody", "isKinematic": True},
+        {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
+        {"type": "ThirdPersonController"},
+        {"type": "Animator", "controller": "Player"}]}
+
+
+def world(extra_groups=()):
+    streets, blocks, buildings, coins = downtown()
+    return group("World", [
+        group("Streets", streets), group("Blocks", blocks), group("Buildings", buildings),
+        lake(), harbour(), home(), road_to_downtown(), spots(), coin_points(coins), traffic_routes(), waypoints(),
+        *extra_groups,
+    ])
+
+
+# ---------------------------------------------------------------------------------------------------
+# The scenes
+
+def city():
+    return {"objects": [
+        *common((7.75, 1.5, -9.0)),
+        world(),
+        player((7.750151, -1.2658, -4.08358)),
+        group("Story", [
+            place("Opening", "City/Opening"),
+            place("Missions", "City/Missions"),
+            place("Characters", "City/Characters"),
+            # The pub door: route code 4, then the loading router opens "Pub".
+            box("Pub Door", (1030, STREET_Y + 1.5, 709), (4, 3, 1), trigger=True,
+                extra=[{"type": "lvl2", "tuft": "Player", "level": "Loading", "lvl": True}]),
+        ]),
+        group("Vehicles", [
+            place("Helicopter", "City/Helicopter"), place("Aeroplane", "City/Aeroplane"),
+            place("Flying Car", "City/FlyingCar"), place("Police", "City/Police"), place("Props", "City/Props"),
+        ]),
+        place("Camera Rig", "City/Camera"),
+        group("Ambience", [place("Day Night", "City/DayNight"), place("Ambience", "City/Ambience")]),
+        place("Fairground", "City/Rides", position=(1180, STREET_Y + KERB + 0.3, 860)),
+        *hud([place("Opening", "City/OpeningHud"), place("Missions", "City/MissionsHud"),
+              place("Vehicles", "City/VehiclesHud")]),
+        marker_hud(17),
+    ]}
+
+
+def startgame():
+    return {"objects": [
+        *common((1105, 23, 555)),
+        world(),
+        player((1110, STREET_Y, 560), (0, 90, 0)),
+        group("Story", [
+            # The rescue until it has been played once; after it, the home-coming (the first-run check
+            # of this scene switches the two).
+            place("Rescue", "Startgame/Rescue"),
+            place("Home Coming", "Startgame/HomeComing", active=False),
+            place("Home Interior", "Startgame/HomeInterior"),
+            place("Characters", "Startgame/Characters"),
+        ]),
+        place("Camera Rig", "Startgame/Camera"),
+        group("Ambience", [place("Day Night", "Startgame/DayNight")]),
+        *hud([place("Rescue", "Startgame/RescueHud"), place("Home Coming", "Startgame/HomeComingHud")]),
+        marker_hud(17),
+    ]}
+
+
+def pub():
+    y = 0.0
+    room = group("World", [
+        slab("Floor", -10, 10, -8, 8, y, thickness=0.5),
+        box("Wall North", (0, 1.5, 8.1), (20, 3, 0.2)), box("Wall West", (-10.1, 1.5, 0), (0.2, 3, 16)),
+        box("Wall East", (10.1, 1.5, 0), (0.2, 3, 16)),
+        box("Wall South West", (-6, 1.5, -8.1), (8, 3, 0.2)), box("Wall South East", (6, 1.5, -8.1), (8, 3, 0.2)),
+        box("Bar", (0, 0.55, 5), (8, 1.1, 1)),
+        box("Way Out", (0, 1.5, -8.6), (4, 3, 1), trigger=True,
+            extra=[{"type": "lvl2", "tuft": "Player", "level": "City", "lvl": False}]),
+    ])
+    return {"objects": [
+        *common((0, 2.5, -6)),
+        room,
+        player((0, 0, -4)),
+        group("Story", [place("Pub", "Pub/Pub")]),
+        group("Ambience", [place("Ambience", "Pub/Ambience")]),
+        *hud(),
+        marker_hud(0),
+    ]}
+
+
+def loading():
+    return {"objects": [
+        *common((0, 1, -10)),
+        {"name": "Router", "components": [{"type": "LoadMianqamic", "Button": "Canvas/Button", "number": 3}]},
+        loading_canvas(),
+    ]}
+
+
+def loading_canvas():
+    return {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Button", "components": [{"type": "SceneLoader", "scenes": ["City", "Startgame", "Pub"],
+                                           "loadingScreen": "Canvas/Loading Screen"}]},
+        {"name": "Loading Screen", "active": False, "children": [text("Label", "Loading...")]},
+    ]}
+
+
+def transition(route_code=None, then_op=None, controller=None):
+    """A short drive between two story scenes. It hands on either through its own loading router
+    (`route_code`: the code the story has just written, used when none is saved) or by an animation
+    event at the end of the drive that calls an operation of `But` (`then_op`)."""
+    objects = [*common((0, 2, -8)),
+               slab("Road", -5, 5, -50, 50, 0.0),
+               {"name": "Car", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider", "size": [2, 1.4, 4.4]}]}]
+    if then_op:
+        objects.append({"name": "Drive", "components": [
+            {"type": "But", "menuCanvas": "Canvas", "Canvas": "Canvas"},
+            {"type": "Animator", "controller": controller}]})
+    if route_code is not None:
+        objects.append({"name": "Router", "components": [{"type": "LoadMianqamic", "Button": "Canvas/Button", "number": route_code}]})
+    objects.append(loading_canvas())
+    return {"objects": objects}
+
+
+SCENES = {
+    "Loading": loading,
+    "City": city,
+    "Startgame": startgame,
+    "Pub": pub,
+    "Depi Tun": lambda: transition(then_op="startGame", controller="Depi Tun Drive"),
+    "Depi City": lambda: transition(route_code=1),
+    "Depi Start": lambda: transition(route_code=2),
+}
+
+
+def includes(node, out):
+    if isinstance(node, dict):
+        if "include" in node:
+            out.append(node["include"])
+        for v in node.values():
+            includes(v, out)
+    elif isinstance(node, list):
+        for v in node:
+            includes(v, out)
+
+
+def main():
+    for name, make in SCENES.items():
+        scene = make()
+        with open(os.path.join(DATA, "scenes", name + ".json"), "w") as f:
+            json.dump(scene, f, indent=1)
+            f.write("\n")
+        found = []
+        includes(scene, found)
+        for frag in found:
+            path = os.path.join(DATA, "parts", frag + ".json")
+            if not os.path.exists(path):
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write('{"objects": []}\n')
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
