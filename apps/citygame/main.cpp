@@ -15,6 +15,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SettingsStore.h"
 #include "game/GameModules.h"
+#include "game/flow/LevelCheck.h"
 #ifdef CITYGAME_WINDOW
 #include "apps/window/WindowClient.h"
 #endif
@@ -158,7 +159,7 @@ int check(const std::string& data) {
   std::vector<std::string> errors;
   for (const auto& line : rt.log().lines())
     if (line.level == eng::LogLevel::Error) errors.push_back(line.text);
-  for (const auto& e : rt.scenes().check()) errors.push_back(e);
+  for (const auto& e : game::levelCheck(rt)) errors.push_back(e);
   for (const auto& e : errors) std::cout << e << '\n';
   if (errors.empty()) std::cout << "data in " << data << ": no problems\n";
   return errors.empty() ? 0 : 1;

@@ -567,7 +567,7 @@ SceneObject* SceneManager::copy(SceneObject& original, Vec3 position, Quat rotat
   return root;
 }
 
-std::vector<std::string> SceneManager::check() {
+std::vector<std::string> SceneManager::check(const SceneInspector& inspect) {
   std::vector<std::string> errors;
   if (!std::filesystem::exists(dataDir_ / "build.json")) errors.push_back((dataDir_ / "build.json").string() + ": missing");
   nlohmann::json build;
@@ -581,6 +581,7 @@ std::vector<std::string> SceneManager::check() {
     if (!readJsonFile(file, data, errors)) return;
     Scene& scene = runtime_.newScene(name, -1);
     parseScene(runtime_, scene, data, file.string(), errors);
+    if (inspect) inspect(file.string(), scene);
     for (auto* r : std::vector<SceneObject*>(scene.roots_)) runtime_.discardStaged(*r);
     runtime_.unloadScene(scene);
   };

@@ -9,6 +9,7 @@
 // Only scenes of the build list can be loaded, and only templates found in the templates folder can
 // be copied, so names that come from data never reach the file system as paths.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -68,8 +69,10 @@ class SceneManager {
   const nlohmann::json* templateData(std::string_view name);
   SceneObject* copy(SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
 
-  // Every problem of the whole data directory, one line each.
-  std::vector<std::string> check();
+  // Every problem of the whole data directory, one line each. `inspect`, when given, sees every scene
+  // of the build list, fully built but not live, before it is thrown away (the level designer's check).
+  using SceneInspector = std::function<void(const std::string& file, Scene& scene)>;
+  std::vector<std::string> check(const SceneInspector& inspect = {});
 
   // Called by the runtime at the end of the frame.
   void applyPending();

@@ -1,0 +1,255 @@
+#include "game/flow/LevelCheck.h"
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/scene/SceneManager.h"
+
+namespace game {
+namespace {
+
+using nlohmann::json;
+
+// Operations of `But` that load a scene, as a control or an animation event reaches them.
+struct OpLoad {
+  const char* op;
+  int buildIndex;      // -1: by name
+  const char* scene;   // by name, or nullptr
+};
+constexpr OpLoad kButLoads[] = {{"startGame", 1, nullptr}, {"pilot", 3, nullptr}, {"MENU", -1, "Menu"}};
+// Operations of `But` that set a parameter on its own object's animator.
+const std::map<std::string, std::string, std::less<>> kButParameters = {
+    {"CamButtonUp", "UpDown"}, {"CamButtonUp2", "UpDown"}, {"CamBrake", "Brake"}, {"CamBrake2", "Brake"}};
+
+// Scenes a story component loads by name once it is in a scene. While the game has no such class
+// yet, its scene counts as reached: there is nothing to place.
+const std::map<std::string, std::string, std::less<>> kStoryLoads = {
+    {"GameStart1", "Depi Tun"}, {"HudController", "Depi City"}, {"NewMission", "Depi Start"}};
+
+// The router's route codes.
+const std::map<int, std::string> kRouteCodes = {{1, "City"}, {2, "Startgame"}, {3, "Startgame"}, {4, "Pub"}};
+
+// Templates a component copies by name.
+const std::map<std::string, std::vector<std::string>, std::less<>> kTemplates = {
+    {"NewMission", {"ArrowCucadrich", "Diana011 (1)"}},
+    {"AutoUdar", {"LightEffectGroup"}},
+    {"AutoUdar1", {"LightEffectGroup"}},
+    {"StoreSystem", {"Lambargini", "NewCar", "FreeCar"}},
+};
+
+// States and parameters a component plays or sets on the animator of the object one of its fields
+// names ("" : its own object).
+struct AnimUse {
+  const char* field;
+  std::vector<std::string> states;
+  std::vector<std::string> parameters;
+};
+const std::map<std::string, std::vector<AnimUse>, std::less<>> kAnimation = {
+    {"StartAppBackPlugin", {{"menu_cam", {"MainMenuAnim"}, {}}, {"Door", {"DoorAnim"}, {}}, {"Mtecucich", {"Mtecucich 0"}, {}}}},
+    {"GameStart",
+     {{"MyPivot", {"Sitting", "Grounded"}, {}}, {"MyPivot1", {"Girl xar@ 1", "Girl xar@"}, {}}, {"MyPivot2", {"Mtecucich 0"}, {}}}},
+    {"GameStart1",
+     {{"Mard", {"Sitting Idle (1)"}, {}},
+      {"MyPivot", {"Sitting Idle2"}, {"IsJumping", "Swiming"}},
+      {"MardCam", {"camera Anim 3", "Camera anim 4"}, {"Dubl2"}},
+      {"Girl", {"Xextve"}, {}},
+      {"mutbaceffect", {"Mtecucich 1", "Mtecucich 0", "Mtecucich"}, {}},
+      {"BlurEffect", {"BlurEffect"}, {}},
+      {"GirlPrkvox", {"girl_idle2"}, {}}}},
+};
+
+std::string pathOf(const eng::SceneObject& o) {
+  return o.parent() ? pathOf(*o.parent()) + "/" + o.name() : o.name();
+}
+
+void eachObject(eng::Scene& scene, const std::function<void(eng::SceneObject&)>& fn) {
+  std::function<void(eng::SceneObject&)> walk = [&](eng::SceneObject& o) {
+    fn(o);
+    for (eng::SceneObject* c : o.children()) walk(*c);
+  };
+  for (eng::SceneObject* r : scene.roots()) walk(*r);
+}
+
+json fieldOf(const eng::Component& c, std::string_view name) {
+  const eng::FieldInfo* f = c.classInfo().findField(name);
+  return f ? f->write(c) : json();
+}
+
+eng::SceneObject* objectAt(eng::Scene& scene, const json& path) {
+  if (!path.is_string() || path.get<std::string>().empty()) return nullptr;
+  eng::SceneObject* found = nullptr;
+  eachObject(scene, [&](eng::SceneObject& o) {
+    if (!found && pathOf(o) == path.get<std::string>()) found = &o;
+  });
+  return found;
+}
+
+const eng::Component* componentNamed(const eng::SceneObject& o, std::string_view cls) {
+  for (const eng::Component* c : o.components())
+    if (c->classInfo().name == cls) return c;
+  return nullptr;
+}
+
+struct SceneFacts {
+  std::string file;
+  std::map<std::string, std::string> byNameWhy;  // scene -> "object, component"
+  std::map<int, std::string> byIndexWhy;
+};
+
+class Checker {
+ public:
+  explicit Checker(eng::Runtime& rt) : rt_(rt) {}
+
+  void inspect(const std::string& file, eng::Scene& scene) {
+    SceneFacts& facts = scenes_[scene.name()];
+    facts.file = file;
+    eachObject(scene, [&](eng::SceneObject& o) {
+      for (const eng::Component* c : o.components()) component(facts, scene, o, *c);
+    });
+  }
+
+  std::vector<std::string> finish() {
+    const auto& build = rt_.scenes().buildList();
+    for (auto& [name, facts] : scenes_) {
+      for (auto& [scene, why] : facts.byNameWhy)
+        if (!rt_.scenes().inBuildList(scene))
+          problems_.push_back(fmt::format("{}: {} loads the scene \"{}\", which the build list lacks", facts.file, why, scene));
+      for (auto& [index, why] : facts.byIndexWhy)
+        if (index >= int(build.size()))
+          problems_.push_back(fmt::format("{}: {} loads build index {}, which the build list lacks ({} scenes)", facts.file,
+                                          why, index, build.size()));
+    }
+    if (build.empty()) return problems_;
+    std::set<std::string> reached{build.front()};
+    for (const auto& [cls, scene] : kStoryLoads)
+      if (!rt_.registry().find(cls)) reached.insert(scene);
+    std::vector<std::string> todo{build.front()};
+    while (!todo.empty()) {
+      const std::string s = todo.back();
+      todo.pop_back();
+      auto it = scenes_.find(s);
+      if (it == scenes_.end()) continue;
+      std::vector<std::string> next;
+      for (auto& [scene, why] : it->second.byNameWhy) next.push_back(scene);
+      for (auto& [index, why] : it->second.byIndexWhy)
+        if (index < int(build.size())) next.push_back(build[std::size_t(index)]);
+      for (auto& n : next)
+        if (rt_.scenes().inBuildList(n) && reached.insert(n).second) todo.push_back(n);
+    }
+    for (const auto& s : build)
+      if (!reached.count(s))
+        problems_.push_back(fmt::format("scene \"{}\" is in the build list, but no route from \"{}\" reaches it", s, build.front()));
+    return problems_;
+  }
+
+ private:
+  void component(SceneFacts& facts, eng::Scene& scene, eng::SceneObject& o, const eng::Component& c) {
+    const std::string& cls = c.classInfo().name;
+    const std::string where = fmt::format("object \"{}\", component {}", pathOf(o), cls);
+    if (cls == "lvl2" || cls == "AdditiveLoad") {
+      const json level = fieldOf(c, "level");
+      if (level.is_string()) facts.byNameWhy.emplace(level.get<std::string>(), where);
+    } else if (cls == "SceneLoader") {
+      for (const auto& s : fieldOf(c, "scenes"))
+        if (s.is_string()) facts.byNameWhy.emplace(s.get<std::string>(), where);
+    } else if (cls == "LoadMianqamic") {
+      router(facts, scene, c, where);
+    } else if (cls == "Button" || cls == "Toggle") {
+      for (const auto& b : fieldOf(c, cls == "Button" ? "onClick" : "onValueChanged"))
+        if (b.is_object() && b.value("component", "") == "But") {
+          butOp(facts, b.value("op", ""), where);
+          auto p = kButParameters.find(b.value("op", ""));
+          eng::SceneObject* target = objectAt(scene, b.value("target", json()));
+          if (p != kButParameters.end() && target)
+            animation(facts, scene, *target, c, AnimUse{"", {}, {p->second}}, where + " (" + p->first + ")");
+        }
+    } else if (cls == "Animator" && componentNamed(o, "But")) {
+      // Animation events call operations of the components on the animator's own object.
+      const json name = fieldOf(c, "controller");
+      const json* ctrl = name.is_string() ? rt_.assets().find("controllers", name.get<std::string>()) : nullptr;
+      if (ctrl && ctrl->contains("states") && (*ctrl)["states"].is_object())
+        for (const auto& st : (*ctrl)["states"])
+          if (st.is_object() && st.contains("events") && st["events"].is_array())
+            for (const auto& ev : st["events"])
+              if (ev.is_object() && ev.contains("op") && ev["op"].is_string())
+                butOp(facts, ev["op"].get<std::string>(), fmt::format("object \"{}\", animation event", pathOf(o)));
+    }
+    if (auto it = kStoryLoads.find(cls); it != kStoryLoads.end()) facts.byNameWhy.emplace(it->second, where);
+    if (auto it = kTemplates.find(cls); it != kTemplates.end())
+      for (const auto& t : it->second)
+        if (!rt_.scenes().hasTemplate(t))
+          problems_.push_back(fmt::format("{}: {} copies the template \"{}\", which data/templates lacks", facts.file, where, t));
+    if (auto it = kAnimation.find(cls); it != kAnimation.end())
+      for (const auto& use : it->second) animation(facts, scene, o, c, use, where);
+  }
+
+  void butOp(SceneFacts& facts, const std::string& op, const std::string& where) {
+    for (const auto& l : kButLoads)
+      if (op == l.op) {
+        if (l.scene) facts.byNameWhy.emplace(l.scene, where + " (" + op + ")");
+        else facts.byIndexWhy.emplace(l.buildIndex, where + " (" + op + ")");
+      }
+  }
+
+  void router(SceneFacts& facts, eng::Scene& scene, const eng::Component& c, const std::string& where) {
+    const eng::SceneObject* button = objectAt(scene, fieldOf(c, "Button"));
+    const eng::Component* loader = button ? componentNamed(*button, "SceneLoader") : nullptr;
+    std::set<std::string> listed;
+    if (loader)
+      for (const auto& s : fieldOf(*loader, "scenes"))
+        if (s.is_string()) listed.insert(s.get<std::string>());
+    for (const auto& [code, opens] : kRouteCodes) {
+      facts.byNameWhy.emplace(opens, where);
+      if (!listed.count(opens))
+        problems_.push_back(fmt::format("{}: {}: route code {} opens \"{}\", which its loading-screen loader does not list",
+                                        facts.file, where, code, opens));
+    }
+  }
+
+  void animation(SceneFacts& facts, eng::Scene& scene, eng::SceneObject& o, const eng::Component& c, const AnimUse& use,
+                 const std::string& where) {
+    eng::SceneObject* target = &o;
+    if (*use.field) {
+      target = objectAt(scene, fieldOf(c, use.field));
+      if (!target) return;  // an unset reference is the component's own concern
+    }
+    const eng::Component* animator = componentNamed(*target, "Animator");
+    const json name = animator ? fieldOf(*animator, "controller") : json();
+    const json* ctrl = name.is_string() ? rt_.assets().find("controllers", name.get<std::string>()) : nullptr;
+    const std::string whose = *use.field ? fmt::format("field \"{}\" names \"{}\"", use.field, pathOf(*target))
+                                         : std::string("its own object");
+    if (!ctrl) {
+      problems_.push_back(fmt::format("{}: {}: {}, which has no animator with a controller", facts.file, where, whose));
+      return;
+    }
+    for (const auto& s : use.states)
+      if (!(ctrl->contains("states") && (*ctrl)["states"].contains(s)))
+        problems_.push_back(fmt::format("{}: {} plays the state \"{}\" on {}: controller \"{}\" lacks it", facts.file,
+                                        where, s, pathOf(*target), name.get<std::string>()));
+    for (const auto& p : use.parameters)
+      if (!(ctrl->contains("parameters") && (*ctrl)["parameters"].contains(p)))
+        problems_.push_back(fmt::format("{}: {} sets the parameter \"{}\" on {}: controller \"{}\" lacks it", facts.file,
+                                        where, p, pathOf(*target), name.get<std::string>()));
+  }
+
+  eng::Runtime& rt_;
+  std::map<std::string, SceneFacts> scenes_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::vector<std::string> levelCheck(eng::Runtime& runtime) {
+  Checker checker(runtime);
+  auto problems = runtime.scenes().check([&](const std::string& file, eng::Scene& scene) { checker.inspect(file, scene); });
+  for (auto& p : checker.finish()) problems.push_back(std::move(p));
+  return problems;
+}
+
+}  // namespace game

@@ -1,0 +1,22 @@
+#pragma once
+// The level designer's check, run by `citygame check` after the data's own load errors: it reads
+// every scene of the build list as the game would load it (fragments included) and reports
+//   - a scene of the build list that no route reaches from the first one;
+//   - a scene name or build index that a component loads but the build list lacks, and a route code
+//     whose scene the router's loading-screen loader does not list;
+//   - a template, animation state or parameter that a component copies, plays or sets by name but the
+//     data lacks.
+// The names come from what the game's components do (the routing catalogue and the Parts that play
+// states); a class the data does not use costs nothing.
+#include <string>
+#include <vector>
+
+namespace eng {
+class Runtime;
+}
+
+namespace game {
+
+std::vector<std::string> levelCheck(eng::Runtime& runtime);
+
+}  // namespace game

@@ -1,0 +1,49 @@
+// The level designer's check: routes, build indices, templates, states and parameters that the
+// components name, on a broken fixture and on the shipped data.
+#include <gtest/gtest.h>
+
+#include "game/flow/LevelCheck.h"
+#include "tests/game/flow/FlowFixture.h"
+
+namespace {
+
+std::filesystem::path dataDir(const char* sub) {
+  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
+  return std::filesystem::path(src && *src ? src : ".") / sub;
+}
+
+}  // namespace
+
+TEST(LevelCheck, ReportsWhatNoRouteReachesAndNamesTheDataLacks) {
+  testsupport::TestRuntime t({.dataDir = dataDir("tests/fixtures/world-broken")});
+  const auto problems = game::levelCheck(t.rt());
+  const char* expected[] = {
+      "scene \"Lost\" is in the build list, but no route from \"Start\" reaches it",
+      "Start.json: object \"Canvas/Go\", component Button (pilot) loads build index 3, which the build list lacks (3 scenes)",
+      "Start.json: object \"Door\", component lvl2 loads the scene \"Nowhere\", which the build list lacks",
+      "Start.json: object \"Shop\", component StoreSystem copies the template \"Lambargini\", which data/templates lacks",
+      "Start.json: object \"Shop\", component StoreSystem copies the template \"FreeCar\", which data/templates lacks",
+      "Start.json: object \"Canvas/Brake\", component Button (CamBrake) sets the parameter \"Brake\" on Controls: controller "
+      "\"Rig\" lacks it",
+  };
+  for (const char* e : expected) {
+    bool found = false;
+    for (const auto& p : problems) found |= p.find(e) != std::string::npos;
+    EXPECT_TRUE(found) << "missing: " << e;
+  }
+  std::string all;
+  for (const auto& p : problems) all += p + "\n";
+  EXPECT_EQ(problems.size(), 7u) << all;  // the three templates, the rest once each
+  EXPECT_EQ(all.find("\"Other\""), std::string::npos) << "a scene reached through a trigger is no finding";
+}
+
+TEST(LevelCheck, TheShippedDataIsClean) {
+  testsupport::TestRuntime t({.dataDir = dataDir("data")});
+  std::vector<std::string> problems;
+  for (const auto& line : t->log().lines())
+    if (line.level == eng::LogLevel::Error) problems.push_back(line.text);
+  for (auto& p : game::levelCheck(t.rt())) problems.push_back(p);
+  std::string all;
+  for (const auto& p : problems) all += p + "\n";
+  EXPECT_TRUE(problems.empty()) << all;
+}
