@@ -10,6 +10,7 @@ The world is one frame of coordinates shared by "City" and "Startgame": the home
 top at y = -1.27), the downtown block grid at x 1000..1240, z 540..1100 (street level y = 20), the
 harbour south of it (y = 17.62) reached by a ramp, the lake of the rescue east of the park, and a road
 from the home up to downtown.
+
 """
 import json
 import math
@@ -23,6 +24,7 @@ STREET_Y = 20.0
 HARBOUR_Y = 17.62
 HOME_Y = -1.27
 KERB = 0.15
+WATER_Y = 19.6
 
 # Points where the story puts the player or a character on the ground; no building may stand there.
 KEEP_CLEAR = [
@@ -163,8 +165,8 @@ def hud(places=()):
 GRID_X0, GRID_Z0 = 1000.0, 540.0   # south-west corner of downtown
 CELL, STREET = 60.0, 12.0           # a block and the street beside it
 COLS, ROWS = 4, 10                  # x 1000..1240, z 540..1140
-LAKE = (1120.0, 1180.0, 520.0, 600.0)  # x0, x1, z0, z1 of the rescue lake, cut out of the park
-PARK_CELL = (1, 0)                     # the block by the lake is a park: no building
+LAKE = (1114.0, 1174.0, 546.0, 594.0)  # x0, x1, z0, z1 of the rescue lake: block 2-0 and the avenue beside it
+PARK_CELL = (1, 0)                     # the block west of the lake is a park: no building
 
 
 def clear_of(x0, x1, z0, z1, margin=3.0):
@@ -177,51 +179,60 @@ def overlaps_lake(x0, x1, z0, z1):
 
 def downtown():
     streets, blocks, buildings, coins = [], [], [], []
-    x_end, z_end = GRID_X0 + COLS * CELL, GRID_Z0 + ROWS * CELL
-    # Streets: one slab per row and column of the grid, at street level.
+    h = STREET / 2
+    # Streets: a crossing at every grid point and a piece of road between neighbouring crossings,
+    # at street level; pieces under the lake are left out.
     for i in range(COLS + 1):
-        x = GRID_X0 + i * CELL
-        streets.append(slab(f"Avenue {i}", x - STREET / 2, x + STREET / 2, GRID_Z0 - STREET / 2, z_end + STREET / 2, STREET_Y))
-    for j in range(ROWS + 1):
-        z = GRID_Z0 + j * CELL
-        streets.append(slab(f"Street {j}", GRID_X0 - STREET / 2, x_end + STREET / 2, z - STREET / 2, z + STREET / 2, STREET_Y,
-                            thickness=0.9))
-    # Blocks: a pavement raised by a kerb, a building on it unless a story point or the lake is there.
+        for j in range(ROWS + 1):
+            x, z = GRID_X0 + i * CELL, GRID_Z0 + j * CELL
+            streets.append(slab(f"Crossing {i}-{j}", x - h, x + h, z - h, z + h, STREET_Y))
+            if j < ROWS and not overlaps_lake(x - h, x + h, z + h, z + CELL - h):
+                streets.append(slab(f"Avenue {i}-{j}", x - h, x + h, z + h, z + CELL - h, STREET_Y))
+            if i < COLS and not overlaps_lake(x + h, x + CELL - h, z - h, z + h):
+                streets.append(slab(f"Street {j}-{i}", x + h, x + CELL - h, z - h, z + h, STREET_Y))
+    # Blocks: a pavement raised by a kerb, a building on it unless a story point is there.
     for i in range(COLS):
         for j in range(ROWS):
-            x0, z0 = GRID_X0 + i * CELL + STREET / 2, GRID_Z0 + j * CELL + STREET / 2
+            x0, z0 = GRID_X0 + i * CELL + h, GRID_Z0 + j * CELL + h
             x1, z1 = x0 + CELL - STREET, z0 + CELL - STREET
             name = f"Block {i}-{j}"
+            if overlaps_lake(x0, x1, z0, z1):
+                continue
             if (i, j) == PARK_CELL:
-                # The park runs down to the lake; its ground is the pavement's level without a kerb.
-                blocks.append(slab(name + " Park West", x0, LAKE[0], z0, z1, STREET_Y))
-                blocks.append(slab(name + " Park North", LAKE[0], x1, LAKE[3], z1, STREET_Y))
+                # The park on the lake's west bank, level with the street.
+                blocks.append(slab(name + " Park", x0, x1, z0, z1, STREET_Y))
                 continue
             blocks.append(slab(name, x0, x1, z0, z1, STREET_Y + KERB))
             bx0, bx1, bz0, bz1 = x0 + 6, x1 - 6, z0 + 6, z1 - 6
-            if clear_of(bx0, bx1, bz0, bz1) and not overlaps_lake(bx0, bx1, bz0, bz1):
-                h = 12 + ((i * 7 + j * 13) % 5) * 6
-                buildings.append(box(f"Building {i}-{j}", ((bx0 + bx1) / 2, STREET_Y + KERB + h / 2, (bz0 + bz1) / 2),
-                                     (bx1 - bx0, h, bz1 - bz0)))
+            if clear_of(bx0, bx1, bz0, bz1):
+                height = 12 + ((i * 7 + j * 13) % 5) * 6
+                buildings.append(box(f"Building {i}-{j}", ((bx0 + bx1) / 2, STREET_Y + KERB + height / 2, (bz0 + bz1) / 2),
+                                     (bx1 - bx0, height, bz1 - bz0)))
     # Coin points along the avenues, one per block, on the street's crown.
     for i in range(1, COLS):
         for j in range(ROWS):
-            coins.append((GRID_X0 + i * CELL, STREET_Y + 0.8, GRID_Z0 + j * CELL + CELL / 2))
+            x, z = GRID_X0 + i * CELL, GRID_Z0 + j * CELL + CELL / 2
+            if not overlaps_lake(x - 1, x + 1, z - 1, z + 1):
+                coins.append((x, STREET_Y + 0.8, z))
     return streets, blocks, buildings, coins
 
 
 def lake():
     x0, x1, z0, z1 = LAKE
     bed = 16.0
+    depth = STREET_Y - 1 - bed  # the street slabs around are 1 m thick
+    mid_y = bed + depth / 2
     return group("Lake", [
         slab("Lake Bed", x0, x1, z0, z1, bed),
-        slab("Shore South", x0, x1, z0 - 20, z0, STREET_Y),  # the bank south of the lake
-        box("Bank West", (x0 - 0.5, (bed + STREET_Y) / 2, (z0 + z1) / 2), (1, STREET_Y - bed, z1 - z0)),
-        box("Bank East", (x1 + 0.5, (bed + STREET_Y) / 2, (z0 + z1) / 2), (1, STREET_Y - bed, z1 - z0)),
-        # The water volume; the physics runtime's swim volume replaces this trigger box.
-        box("Water", ((x0 + x1) / 2, (bed + 19.6) / 2, (z0 + z1) / 2), (x1 - x0, 19.6 - bed, z1 - z0), trigger=True),
+        box("Bank West", (x0 - 0.5, mid_y, (z0 + z1) / 2), (1, depth, z1 - z0)),
+        box("Bank East", (x1 + 0.5, mid_y, (z0 + z1) / 2), (1, depth, z1 - z0)),
+        box("Bank South", ((x0 + x1) / 2, mid_y, z0 - 0.5), (x1 - x0, depth, 1)),
+        box("Bank North", ((x0 + x1) / 2, mid_y, z1 + 0.5), (x1 - x0, depth, 1)),
+        # The water: its surface 0.4 m below the banks.
+        box("Water", ((x0 + x1) / 2, (bed + WATER_Y) / 2, (z0 + z1) / 2), (x1 - x0, WATER_Y - bed, z1 - z0), trigger=True,
+            extra=[{"type": "WaterVolume", "surfaceHeight": (WATER_Y - bed) / 2}]),
         # Steps out of the water on the west bank, where the rescued girl is brought ashore.
-        ramp("Slipway", (x0 + 8, bed + 0.5, 565.0), (x0 - 6, STREET_Y, 565.0), 6),
+        ramp("Slipway", (x0 + 14, bed + 0.5, 575.0), (x0, STREET_Y, 575.0), 6),
     ])
 
 
@@ -229,7 +240,8 @@ def harbour():
     return group("Harbour", [
         slab("Quay", 1000, 1240, 420, 470, HARBOUR_Y),
         ramp("Harbour Ramp", (1100, HARBOUR_Y, 470), (1100, STREET_Y, GRID_Z0 - STREET / 2), 14),
-        box("Harbour Water", (1120, 15.0, 400), (240, 4, 40), trigger=True),
+        box("Harbour Water", (1120, 15.0, 400), (240, 4, 40), trigger=True,
+            extra=[{"type": "WaterVolume", "surfaceHeight": 1.5}]),
     ])
 
 

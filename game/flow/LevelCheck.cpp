@@ -27,8 +27,8 @@ constexpr OpLoad kButLoads[] = {{"startGame", 1, nullptr}, {"pilot", 3, nullptr}
 const std::map<std::string, std::string, std::less<>> kButParameters = {
     {"CamButtonUp", "UpDown"}, {"CamButtonUp2", "UpDown"}, {"CamBrake", "Brake"}, {"CamBrake2", "Brake"}};
 
-// Scenes a story component loads by name once it is in a scene. While the game has no such class
-// yet, its scene counts as reached: there is nothing to place.
+// Scenes a story component loads by name from the scene it is in. While no scene holds such a
+// component yet (its place is still empty), its scene counts as reached.
 const std::map<std::string, std::string, std::less<>> kStoryLoads = {
     {"GameStart1", "Depi Tun"}, {"HudController", "Depi City"}, {"NewMission", "Depi Start"}};
 
@@ -128,7 +128,7 @@ class Checker {
     if (build.empty()) return problems_;
     std::set<std::string> reached{build.front()};
     for (const auto& [cls, scene] : kStoryLoads)
-      if (!rt_.registry().find(cls)) reached.insert(scene);
+      if (!placed_.count(cls)) reached.insert(scene);
     std::vector<std::string> todo{build.front()};
     while (!todo.empty()) {
       const std::string s = todo.back();
@@ -180,7 +180,10 @@ class Checker {
               if (ev.is_object() && ev.contains("op") && ev["op"].is_string())
                 butOp(facts, ev["op"].get<std::string>(), fmt::format("object \"{}\", animation event", pathOf(o)));
     }
-    if (auto it = kStoryLoads.find(cls); it != kStoryLoads.end()) facts.byNameWhy.emplace(it->second, where);
+    if (auto it = kStoryLoads.find(cls); it != kStoryLoads.end()) {
+      facts.byNameWhy.emplace(it->second, where);
+      placed_.insert(cls);
+    }
     if (auto it = kTemplates.find(cls); it != kTemplates.end())
       for (const auto& t : it->second)
         if (!rt_.scenes().hasTemplate(t))
@@ -241,6 +244,7 @@ class Checker {
   eng::Runtime& rt_;
   std::map<std::string, SceneFacts> scenes_;
   std::vector<std::string> problems_;
+  std::set<std::string> placed_;
 };
 
 }  // namespace
