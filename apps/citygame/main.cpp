@@ -22,6 +22,12 @@
 
 namespace {
 
+// Prints every scene the game enters, so a headless run shows the route it took.
+class SceneAnnouncer final : public eng::Subsystem {
+ public:
+  void sceneLoaded(eng::Scene& scene) override { std::cout << "entered scene \"" << scene.name() << "\"" << std::endl; }
+};
+
 std::filesystem::path defaultSaveDir() {
   if (const char* dir = std::getenv("CITYGAME_SAVE_DIR"); dir && *dir) return dir;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "citygame";
@@ -90,6 +96,7 @@ int play(const PlayOptions& o) {
   }
   eng::installEngine(rt);
   game::installGame(rt);
+  rt.addSubsystem<SceneAnnouncer>();
 
   // A scenario may start from given saved values.
   if (scenario.contains("save")) {
