@@ -29,6 +29,8 @@ WATER_Y = 19.6
 # Points where the story puts the player or a character on the ground; no building may stand there.
 KEEP_CLEAR = [
     (1112.75, 564.44), (1101.496, 592.713), (1051.777, 446.9494), (1202.94, 1068.27), (1218.606, 1079.028),
+    # the spots: the pub's door, pizza, sport, police station, helicopter pad, store, race start, fairground
+    (1030, 705), (1150, 780), (1210, 660), (1030, 900), (1090, 1020), (1150, 960), (1120, 1080), (1180, 860),
 ]
 
 

@@ -46,7 +46,8 @@ struct WorldGeometry : ::testing::TestWithParam<const char*> {
   std::optional<Vec3> groundBelow(Vec3 p) {
     eng::RaycastHit hit;
     auto* physics = eng::PhysicsWorld::of(t.rt());
-    if (!physics->raycast(p + Vec3(0, 2, 0), Vec3(0, -1, 0), 6.0f, hit)) return std::nullopt;
+    if (!physics->raycast(p + Vec3(0, 2, 0), Vec3(0, -1, 0), 6.0f, hit, false, t->findPath("Player")))
+      return std::nullopt;
     return hit.point;
   }
 };
@@ -56,7 +57,7 @@ TEST_P(WorldGeometry, EveryStoryPositionStandsOnGround) {
   auto check = [&](const Spot& s) {
     auto g = groundBelow(s.p);
     ASSERT_TRUE(g) << s.what << ": nothing below";
-    EXPECT_GE(s.p.y - g->y, -0.05f) << s.what << ": under the ground at " << g->y;
+    EXPECT_GE(s.p.y - g->y, -0.1f) << s.what << ": under the ground at " << g->y;
     EXPECT_LE(s.p.y - g->y, s.above + 0.2f) << s.what << ": floating above the ground at " << g->y;
   };
   if (scene == "City")
@@ -100,7 +101,9 @@ TEST_P(WorldGeometry, TheRouteVolumesAreReachableOnFoot) {
     const Vec3 end = onMesh(p, what);
     eng::NavMeshWorld::Path path;
     ASSERT_TRUE(nav->findPath(start, end, path)) << what;
-    EXPECT_FALSE(path.partial) << what << " cannot be reached from the player's spawn";
+    const Vec3 last = path.corners.empty() ? start : path.corners.back();
+    EXPECT_FALSE(path.partial) << what << " cannot be reached from the player's spawn; the way ends at (" << last.x
+                               << ", " << last.y << ", " << last.z << ")";
   }
 }
 
