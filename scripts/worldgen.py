@@ -115,7 +115,7 @@ def main_camera(position, rotation=(10, 0, 0)):
                            {"type": "Vignette", "enabled": False}, {"type": "Disable"}, {"type": "ExampleClass"}]}
 
 
-def common(camera_position, camera_rotation=(10, 0, 0)):
+def common(camera_position, camera_rotation=(10, 0, 0), first_run=None):
     """Camera with the quality tiers, the sun, the traffic kit's controller, the single ad instances and
     the first-run check. The ad objects are single instances: a copy that a later scene brings destroys
     itself, so a scene opened on its own (tools, tests) has them too."""
@@ -124,9 +124,16 @@ def common(camera_position, camera_rotation=(10, 0, 0)):
         {"name": "Directional Light", "rotation": [50, -30, 0], "components": [{"type": "Light", "shadows": 2}]},
         {"name": "Traffic", "tag": "AIContoller", "components": [{"type": "TrafficController"}]},
         {"name": "Ads", "components": [{"type": "AdsMediator"}, {"type": "SaveSystem"}]},
-        {"name": "Game Flow", "components": [{"type": "FirstTime", "obj0": "Game Flow/Before Rescue", "obj1": "Game Flow/After Rescue"}],
-         "children": [{"name": "Before Rescue"}, {"name": "After Rescue", "active": False}]},
+        first_run_check(*(first_run or ("Game Flow/Before Rescue", "Game Flow/After Rescue"))),
     ]
+
+
+def first_run_check(before, after):
+    """`FirstTime` hides `before` and shows `after` once the rescue is done; where a scene has nothing
+    to switch, two empty markers stand in."""
+    own = before.startswith("Game Flow/")
+    return {"name": "Game Flow", "components": [{"type": "FirstTime", "obj0": before, "obj1": after}],
+            "children": [{"name": "Before Rescue"}, {"name": "After Rescue", "active": False}] if own else []}
 
 
 def hud(places=()):
@@ -383,7 +390,7 @@ def city():
 
 def startgame():
     return {"objects": [
-        *common((1105, 23, 555)),
+        *common((1105, 23, 555), first_run=("Story/Rescue", "Story/Home Coming")),
         world(),
         player((1110, STREET_Y, 560), (0, 90, 0)),
         group("Story", [
