@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -247,12 +250,61 @@ class Checker {
   std::set<std::string> placed_;
 };
 
+// Fragment files under parts/ that no scene of the build list includes, directly or through another
+// fragment: a place filled where the game never looks.
+void collectIncludes(const json& j, std::set<std::string>& out) {
+  if (j.is_object()) {
+    if (auto it = j.find("include"); it != j.end() && it->is_string()) out.insert(it->get<std::string>());
+    for (const auto& v : j) collectIncludes(v, out);
+  } else if (j.is_array()) {
+    for (const auto& v : j) collectIncludes(v, out);
+  }
+}
+
+json readQuietly(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return nullptr;
+  try {
+    return json::parse(in);
+  } catch (const json::exception&) {
+    return nullptr;  // the data's own check reports it
+  }
+}
+
+void unusedFragments(eng::Runtime& rt, std::vector<std::string>& problems) {
+  const auto dir = rt.scenes().dataDir();
+  std::set<std::string> included, done;
+  for (const auto& s : rt.scenes().buildList()) collectIncludes(readQuietly(dir / "scenes" / (s + ".json")), included);
+  for (const auto& t : rt.scenes().templateNames()) collectIncludes(readQuietly(dir / "templates" / (t + ".json")), included);
+  std::vector<std::string> todo(included.begin(), included.end());
+  while (!todo.empty()) {
+    const std::string f = todo.back();
+    todo.pop_back();
+    if (!done.insert(f).second) continue;
+    std::set<std::string> more;
+    collectIncludes(readQuietly(dir / "parts" / (f + ".json")), more);
+    for (const auto& m : more)
+      if (included.insert(m).second) todo.push_back(m);
+  }
+  std::error_code ec;
+  std::vector<std::string> unused;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir / "parts", ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+    auto rel = std::filesystem::relative(it->path(), dir / "parts").replace_extension().generic_string();
+    if (!included.count(rel)) unused.push_back(it->path().string());
+  }
+  std::sort(unused.begin(), unused.end());
+  for (const auto& u : unused) problems.push_back(u + ": no scene includes this fragment");
+}
+
 }  // namespace
 
 std::vector<std::string> levelCheck(eng::Runtime& runtime) {
   Checker checker(runtime);
   auto problems = runtime.scenes().check([&](const std::string& file, eng::Scene& scene) { checker.inspect(file, scene); });
   for (auto& p : checker.finish()) problems.push_back(std::move(p));
+  unusedFragments(runtime, problems);
   return problems;
 }
 

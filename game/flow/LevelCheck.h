@@ -5,7 +5,8 @@
 //   - a scene name or build index that a component loads but the build list lacks, and a route code
 //     whose scene the router's loading-screen loader does not list;
 //   - a template, animation state or parameter that a component copies, plays or sets by name but the
-//     data lacks.
+//     data lacks;
+//   - a fragment file that no scene includes.
 // The names come from what the game's components do (the routing catalogue and the Parts that play
 // states); a class the data does not use costs nothing.
 #include <string>

@@ -23,6 +23,7 @@ TEST(LevelCheck, ReportsWhatNoRouteReachesAndNamesTheDataLacks) {
       "Start.json: object \"Door\", component lvl2 loads the scene \"Nowhere\", which the build list lacks",
       "Start.json: object \"Shop\", component StoreSystem copies the template \"Lambargini\", which data/templates lacks",
       "Start.json: object \"Shop\", component StoreSystem copies the template \"FreeCar\", which data/templates lacks",
+      "parts/Old/Forgotten.json: no scene includes this fragment",
       "Start.json: object \"Canvas/Brake\", component Button (CamBrake) sets the parameter \"Brake\" on Controls: controller "
       "\"Rig\" lacks it",
   };
@@ -33,7 +34,8 @@ TEST(LevelCheck, ReportsWhatNoRouteReachesAndNamesTheDataLacks) {
   }
   std::string all;
   for (const auto& p : problems) all += p + "\n";
-  EXPECT_EQ(problems.size(), 7u) << all;  // the three templates, the rest once each
+  EXPECT_EQ(problems.size(), 8u) << all;  // the three templates, the rest once each
+  EXPECT_EQ(all.find("Nested"), std::string::npos) << "a fragment included by a fragment is used";
   EXPECT_EQ(all.find("\"Other\""), std::string::npos) << "a scene reached through a trigger is no finding";
 }
 
