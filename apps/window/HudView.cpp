@@ -14,6 +14,7 @@
 #include "engine/effects/ScreenEffects.h"
 #include "engine/input/Touchpad.h"
 #include "engine/ui/Controls.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/MarkerHud.h"
 #include "engine/ui/SceneLoader.h"
 #include "engine/ui/Text.h"
@@ -74,6 +75,15 @@ void HudView::canvases(eng::Runtime& rt, float width, float height, bool interac
       stack.pop_back();
       if (!o->activeInHierarchy()) continue;
       if (o != &canvas->object() && o->getComponent<eng::Canvas>()) continue;
+      // A panel's colour: a screen fade covers the whole screen unless a UiRect places it.
+      if (auto image = o->getComponent<eng::Image>(); image && image->enabled() && image->color.a > 0.0f) {
+        if (auto r = o->getComponent<eng::UiRect>()) {
+          const auto box = r->place(width, height);
+          draw->AddRectFilled({box.x, box.y}, {box.x + box.w, box.y + box.h}, colour(image->color));
+        } else {
+          draw->AddRectFilled({0, 0}, {width, height}, colour(image->color));
+        }
+      }
       bool isControl = false;
       if (auto control = o->getComponent<eng::UiControl>(); control && control->enabled()) {
         isControl = true;
