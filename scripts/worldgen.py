@@ -108,19 +108,23 @@ def text(name, value, active=True):
 # ---------------------------------------------------------------------------------------------------
 # What every scene carries
 
-def main_camera(position, rotation=(10, 0, 0)):
+def main_camera(position, rotation=(10, 0, 0), controller="PlayerCamera", target=None):
+    follow = {"type": "FollowCamera", "enabled": False}
+    if target:
+        follow["target"] = target
     return {"name": "Main Camera", "tag": "MainCamera", "position": r3(position), "rotation": r3(rotation),
-            "components": [{"type": "Camera", "farClipPlane": 450}, {"type": "FollowCamera", "enabled": False},
-                           {"type": "Animator", "controller": "PlayerCamera"}, {"type": "VintageFilter"},
+            "components": [{"type": "Camera", "farClipPlane": 450}, follow,
+                           {"type": "Animator", "controller": controller}, {"type": "VintageFilter"},
                            {"type": "Vignette", "enabled": False}, {"type": "Disable"}, {"type": "ExampleClass"}]}
 
 
-def common(camera_position, camera_rotation=(10, 0, 0), first_run=None):
+def common(camera_position, camera_rotation=(10, 0, 0), first_run=None, camera_controller="PlayerCamera",
+           follow=None):
     """Camera with the quality tiers, the sun, the traffic kit's controller, the single ad instances and
     the first-run check. The ad objects are single instances: a copy that a later scene brings destroys
     itself, so a scene opened on its own (tools, tests) has them too."""
     return [
-        main_camera(camera_position, camera_rotation),
+        main_camera(camera_position, camera_rotation, camera_controller, follow),
         {"name": "Directional Light", "rotation": [50, -30, 0], "components": [{"type": "Light", "shadows": 2}]},
         {"name": "Traffic", "tag": "AIContoller", "components": [{"type": "TrafficController"}]},
         {"name": "Ads", "components": [{"type": "AdsMediator"}, {"type": "SaveSystem"}]},
@@ -342,11 +346,14 @@ def marker_hud(count):
         {"type": "MarkerHud", "markers": [{"target": f"World/Waypoints/Marker {k}", "hidden": True} for k in range(count)]}]}
 
 
-def player(position, rotation=(0, 0, 0)):
+def player(position, rotation=(0, 0, 0), kinematic=False):
+    """The player on foot; `kinematic` until a story hands it to physics (the opening's hand-over)."""
     return {"name": "Player", "tag": "dambul", "position": r3(position), "rotation": r3(rotation), "components": [
-        {"type": "Rigidbody", "isKinematic": True},
+        {"type": "Rigidbody", "isKinematic": kinematic},
         {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
-        {"type": "ThirdPersonController"},
+        {"type": "AudioSource"},
+        {"type": "CharacterFootsteps", "m_FootstepSounds": ["Footstep 1", "Footstep 2"]},
+        {"type": "ThirdPersonUserControl"},
         {"type": "Animator", "controller": "Player"}]}
 
 
@@ -364,9 +371,10 @@ def world(extra_groups=()):
 
 def city():
     return {"objects": [
-        *common((7.75, 1.5, -9.0)),
+        # The camera's opening shot plays from the scene start; the hand-over stops it.
+        *common((7.75, 1.5, -9.0), camera_controller="OpeningCamera", follow="Player"),
         world(),
-        player((7.750151, -1.2658, -4.08358)),
+        player((7.750151, -1.2658, -4.08358), kinematic=True),
         group("Story", [
             place("Opening", "City/Opening"),
             place("Missions", "City/Missions"),
@@ -390,7 +398,7 @@ def city():
 
 def startgame():
     return {"objects": [
-        *common((1105, 23, 555), first_run=("Story/Rescue", "Story/Home Coming")),
+        *common((1105, 23, 555), first_run=("Story/Rescue", "Story/Home Coming"), follow="Player"),
         world(),
         player((1110, STREET_Y, 560), (0, 90, 0)),
         group("Story", [
@@ -420,7 +428,7 @@ def pub():
             extra=[{"type": "lvl2", "tuft": "Player", "level": "City", "lvl": False}]),
     ])
     return {"objects": [
-        *common((0, 2.5, -6)),
+        *common((0, 2.5, -6), follow="Player"),
         room,
         player((0, 0, -4)),
         group("Story", [place("Pub", "Pub/Pub")]),
