@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   windowCmd->add_option("--frames", wo.view.frames, "Close after this many frames");
   windowCmd->add_flag("--overlay", wo.view.overlay, "Show the frame times (also F3)");
-  windowCmd->add_option("--screenshot", shots, "FRAME:FILE.png, write the picture after that frame (repeatable)");
+  windowCmd->add_option("--screenshot", shots, "FRAME:FILE.png, write the picture after that frame, and the interface's texts to FILE.png.txt (repeatable)");
 #endif
 
   std::string checkData = "data";

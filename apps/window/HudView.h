@@ -31,7 +31,7 @@ class HudView {
              SdlInput* input, int width, int height, const HudOptions& options);
   // The Escape key: presses the pause (or menu) button that is shown, if any.
   bool pressPause(eng::Runtime& runtime);
-  // The screen's money counter as last drawn, for tests.
+  // Every text and control label the last frame drew, one per line (screenshots carry them along).
   const std::string& lastTexts() const { return texts_; }
 
  private:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -160,7 +161,11 @@ class Session {
     draw(width, height);
     ++framesShown_;
     for (const auto& [at, file] : options_.screenshots)
-      if (at == framesShown_ && !writePng(file, width, height)) std::cerr << "cannot write the screenshot " << file << '\n';
+      if (at == framesShown_) {
+        if (!writePng(file, width, height)) std::cerr << "cannot write the screenshot " << file << '\n';
+        // The interface's texts beside the picture, one per line, so a test can read what it shows.
+        std::ofstream(file + ".txt") << hud_.lastTexts();
+      }
     SDL_GL_SwapWindow(w_.window);
     audio_->update(rt_);
     pace(start);

@@ -126,6 +126,29 @@ TEST_F(WindowClient, ANightFrameIsDarkerThanADayFrame) {
   EXPECT_LT(luminance[1], luminance[0] * 0.5) << "night " << luminance[1] << " vs day " << luminance[0];
 }
 
+TEST_F(WindowClient, TheShippedCityWithItsInterfaceMovesUnderScriptedInput) {
+  const fs::path first = work_ / "city-20.png", last = work_ / "city-220.png";
+  const std::string data = (source_ / "data").string();
+  const std::string scenario = (source_ / "tests/fixtures/window/city-walk.json").string();
+  ASSERT_EQ(citygame("window --data '" + data + "' --save-dir '" + (work_ / "save").string() + "' --scenario '" +
+                     scenario + "' --size 480x270 --screenshot 20:'" + first.string() + "' --screenshot 220:'" +
+                     last.string() + "'"),
+            0)
+      << log();
+  const Picture a = load(first), b = load(last);
+  ASSERT_EQ(a.width, 480) << log();
+  ASSERT_EQ(b.width, 480);
+  const auto sky = a.mean(0.3, 0.0, 0.7, 0.05);
+  EXPECT_GT(sky.b, sky.r) << "the sky at the top";
+  long changed = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+    changed += std::abs(int(a.rgb[i]) - int(b.rgb[i])) + std::abs(int(a.rgb[i + 1]) - int(b.rgb[i + 1])) > 24;
+  EXPECT_GT(changed, long(a.rgb.size() / 3 / 20)) << "walking and turning changes the picture";
+  // The wallet's balance is on screen from the first frame.
+  const std::string texts = readAll(first.string() + ".txt");
+  EXPECT_NE(texts.find("1000"), std::string::npos) << texts;
+}
+
 TEST_F(WindowClient, AScenarioInTheWindowLeavesTheSameTraceAsHeadless) {
   const std::string scenario = (source_ / "tests/fixtures/window/pause.json").string();
   const fs::path headless = work_ / "headless.jsonl", window = work_ / "window.jsonl";
