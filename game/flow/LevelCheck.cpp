@@ -42,6 +42,7 @@ const std::map<int, std::string> kRouteCodes = {{1, "City"}, {2, "Startgame"}, {
 const std::map<std::string, std::vector<std::string>, std::less<>> kTemplates = {
     {"NewMission", {"ArrowCucadrich", "Diana011 (1)"}},
     {"AutoUdar", {"LightEffectGroup"}},
+    {"LightNightTimer1", {"LightEffectGroup"}},
     {"AutoUdar1", {"LightEffectGroup"}},
     {"StoreSystem", {"Lambargini", "NewCar", "FreeCar"}},
 };
