@@ -93,6 +93,9 @@ struct ClassInfo {
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
   std::vector<StaticInfo> statics;
+  // What no single field can see in an instance's loaded values (an index that a list must reach
+  // given another field): one problem per line. Run once every reference of the file is resolved.
+  std::function<void(const Component&, std::vector<std::string>& problems)> check;
 
   // These look through the base classes too.
   const FieldInfo* findField(std::string_view n) const;
@@ -139,6 +142,14 @@ class ClassBuilder {
     s.get = [value] { return FieldTraits<V>::write(*value); };
     s.set = [value](const nlohmann::json& j, LoadContext& ctx) { return FieldTraits<V>::read(j, *value, ctx); };
     info_.statics.push_back(std::move(s));
+    return *this;
+  }
+
+  template <class C>
+  ClassBuilder& check(void (C::*fn)(std::vector<std::string>&) const) {
+    info_.check = [fn](const Component& c, std::vector<std::string>& problems) {
+      (static_cast<const T&>(c).*fn)(problems);
+    };
     return *this;
   }
 

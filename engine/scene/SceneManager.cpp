@@ -198,6 +198,7 @@ class SceneBuilder final : public LoadContext {
       return;
     }
     Component& c = rt_.newComponent(o, *info);
+    built_.push_back({&c, path, type});
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& key = it.key();
       if (key == "type") continue;
@@ -221,6 +222,22 @@ class SceneBuilder final : public LoadContext {
   void resolve() {
     for (auto& d : deferred_) d();
     deferred_.clear();
+    field_.clear();
+    for (const Built& b : built_) {
+      object_ = b.path;
+      component_ = b.type;
+      std::vector<std::string> problems;
+      for (const ClassInfo* i = &b.component->classInfo(); i; i = i->base) {
+        if (!i->check) continue;
+        try {
+          i->check(*b.component, problems);
+        } catch (const std::exception& e) {
+          problems.push_back(e.what());
+        }
+      }
+      for (const auto& p : problems) error(p);
+    }
+    built_.clear();
     object_.clear();
     component_.clear();
     field_.clear();
@@ -235,6 +252,11 @@ class SceneBuilder final : public LoadContext {
   std::vector<std::string> including_;
   std::map<std::string, std::vector<SceneObject*>> paths_;
   std::vector<std::function<void()>> deferred_;
+  struct Built {
+    Component* component;
+    std::string path, type;
+  };
+  std::vector<Built> built_;
 };
 
 namespace {

@@ -9,6 +9,7 @@
 #include "game/story/GameStart.h"
 #include "game/story/GameStart1.h"
 #include "game/story/HudController.h"
+#include "game/story/NewMission.h"
 #include "game/story/Pizza.h"
 #include "game/story/Swimming.h"
 #include "game/story/TextConsoleSimulator.h"
@@ -36,6 +37,7 @@ void installStory(eng::Runtime& runtime) {
   r.add<Xpvel>("Xpvel");
   r.add<GameStart>("GameStart");
   r.add<GameStart1>("GameStart1");
+  r.add<NewMission>("NewMission");
 }
 
 }  // namespace game
