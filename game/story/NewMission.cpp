@@ -39,7 +39,10 @@ bool isDrivenByPlayer(const SceneObject& o) {
   return vehicle && vehicle->drivenByPlayer();
 }
 
-void showInterstitial() { SaveSystem::instance->ShowInterstitialADS(); }
+// Without a facade the request is dropped and the step goes on.
+void showInterstitial() {
+  if (SaveSystem* ads = SaveSystem::instance.get()) ads->ShowInterstitialADS();
+}
 
 Ref<SceneObject>& at(std::vector<Ref<SceneObject>>& list, const char* field, int index) {
   if (index < 0 || std::size_t(index) >= list.size())
