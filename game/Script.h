@@ -29,6 +29,12 @@ inline eng::SettingsStore& store() { return runtime().store(); }
 inline eng::SceneManager& scenes() { return runtime().scenes(); }
 inline eng::Log& debugLog() { return runtime().log(); }
 
+// Class state that lasts for this run only (see Runtime::runState).
+template <class T>
+T& runState() {
+  return runtime().runState<T>();
+}
+
 inline float timeScale() { return runtime().time().timeScale(); }
 inline void setTimeScale(float scale) { runtime().time().setTimeScale(scale); }
 inline float deltaTime() { return runtime().time().deltaTime(); }

@@ -98,21 +98,12 @@ int play(const PlayOptions& o) {
   game::installGame(rt);
   rt.addSubsystem<SceneAnnouncer>();
 
-  // A scenario may start from given saved values.
+  // A scenario sees every event from here on: the saved values it starts from, the first load.
+  if (!o.scenario.empty()) rt.trace().setRecording(true);
   if (scenario.contains("save")) {
-    const auto& save = scenario["save"];
-    if (!save.is_object()) {
-      std::cerr << "scenario: \"save\" must be an object of keys\n";
+    if (const std::string why = eng::writeSavedValues(rt.store(), scenario["save"]); !why.empty()) {
+      std::cerr << "scenario " << o.scenario << ": \"save\": " << why << '\n';
       return 2;
-    }
-    for (auto it = save.begin(); it != save.end(); ++it) {
-      if (it->is_number_integer()) rt.store().setInt(it.key(), it->get<int>());
-      else if (it->is_number()) rt.store().setFloat(it.key(), it->get<float>());
-      else if (it->is_string()) rt.store().setString(it.key(), it->get<std::string>());
-      else {
-        std::cerr << "scenario: saved value of \"" << it.key() << "\" must be an integer, a number or a string\n";
-        return 2;
-      }
     }
   }
 

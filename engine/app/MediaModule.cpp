@@ -83,6 +83,22 @@ std::string expectAudio(const nlohmann::json& e, StepContext& ctx) {
   return {};
 }
 
+// {"resolution": [width, height], "full_screen": true, "refresh_rate": 60}: any subset of the keys.
+std::string expectResolution(const nlohmann::json& e, StepContext& ctx) {
+  const Application* app = Application::of(ctx.runtime);
+  if (!app) return "no application";
+  const nlohmann::json size = nlohmann::json::array({app->width(), app->height()});
+  auto differs = [](const char* what, const nlohmann::json& read, const nlohmann::json& want) {
+    return std::string(what) + ": read " + read.dump() + ", expected " + want.dump();
+  };
+  if (!e["resolution"].is_null() && size != e["resolution"]) return differs("resolution", size, e["resolution"]);
+  if (e.contains("full_screen") && e["full_screen"] != app->fullScreen())
+    return differs("full screen", app->fullScreen(), e["full_screen"]);
+  if (e.contains("refresh_rate") && e["refresh_rate"] != app->refreshRate())
+    return differs("refresh rate", app->refreshRate(), e["refresh_rate"]);
+  return {};
+}
+
 }  // namespace
 
 void installMedia(Runtime& runtime) {
@@ -108,6 +124,7 @@ void installMedia(Runtime& runtime) {
 
   registerScenarioExpectation("animation", expectAnimation);
   registerScenarioExpectation("audio", expectAudio);
+  registerScenarioExpectation("resolution", expectResolution);
 }
 
 }  // namespace eng

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "engine/app/ComponentList.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/Subsystem.h"
 
 namespace eng {

@@ -30,6 +30,8 @@ class LoadContext {
   // nullptr when the path names nothing or more than one object.
   virtual SceneObject* resolvePath(std::string_view path) = 0;
   virtual const AssetLibrary& assets() = 0;
+  // Whether templates/ holds a template of that resource name.
+  virtual bool hasTemplate(std::string_view name) = 0;
 };
 
 // Redirects references into a copied hierarchy to the matching parts of the copy.
@@ -170,6 +172,42 @@ struct FieldTraits<Color> {
   }
   static nlohmann::json write(Color c) { return nlohmann::json::array({c.r, c.g, c.b, c.a}); }
   static void remap(Color&, const RefRemap&) {}
+};
+
+// A rotation: [x, y, z, w] (normalised when read), or {"euler": [x, y, z]} in degrees, applied like
+// an object's "rotation".
+template <>
+struct FieldTraits<Quat> {
+  static const char* typeName() { return "quaternion"; }
+  static bool read(const nlohmann::json& j, Quat& out, LoadContext& ctx);
+  static nlohmann::json write(Quat q) { return nlohmann::json::array({q.x, q.y, q.z, q.w}); }
+  static void remap(Quat&, const RefRemap&) {}
+};
+
+// The resource name of a template in templates/, checked when read; empty for none.
+struct TemplateRef {
+  std::string name;
+  bool empty() const { return name.empty(); }
+  friend bool operator==(const TemplateRef&, const TemplateRef&) = default;
+};
+
+template <>
+struct FieldTraits<TemplateRef> {
+  static const char* typeName() { return "template"; }
+  static bool read(const nlohmann::json& j, TemplateRef& out, LoadContext& ctx) {
+    out = {};
+    if (j.is_null()) return true;
+    if (!j.is_string()) return detail::typeError(ctx, "a template name", j);
+    std::string name = j.get<std::string>();
+    if (!name.empty() && !ctx.hasTemplate(name)) {
+      ctx.error("no template named \"" + name + "\" in templates/");
+      return false;
+    }
+    out.name = std::move(name);
+    return true;
+  }
+  static nlohmann::json write(const TemplateRef& t) { return t.name; }
+  static void remap(TemplateRef&, const RefRemap&) {}
 };
 
 // A reference to a scene object: its path from the top of the file, or null.

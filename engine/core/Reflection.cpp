@@ -1,6 +1,9 @@
 #include "engine/core/Reflection.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/math/Euler.h"
 
 namespace eng {
 
@@ -42,6 +45,25 @@ bool opArgFromJson(const nlohmann::json& j, ArgType type, OpArg& out) {
       return true;
   }
   return false;
+}
+
+bool FieldTraits<Quat>::read(const nlohmann::json& j, Quat& out, LoadContext& ctx) {
+  constexpr const char* kWant = "a quaternion [x, y, z, w] or {\"euler\": [x, y, z]}";
+  if (j.is_object()) {
+    if (j.size() != 1 || !j.contains("euler")) return detail::typeError(ctx, kWant, j);
+    Vec3 e;
+    if (!FieldTraits<Vec3>::read(j["euler"], e, ctx)) return false;
+    out = quatFromEuler(e);
+    return true;
+  }
+  if (!j.is_array() || j.size() != 4) return detail::typeError(ctx, kWant, j);
+  float v[4];
+  if (!detail::readFloats<4>(j, v, ctx)) return false;
+  const Quat q(v[3], v[0], v[1], v[2]);
+  const float len = glm::length(q);
+  if (!std::isfinite(len) || len < 1e-6f) return detail::typeError(ctx, "a quaternion of non-zero length", j);
+  out = q / len;
+  return true;
 }
 
 const FieldInfo* ClassInfo::findField(std::string_view n) const {

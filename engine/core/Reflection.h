@@ -39,6 +39,8 @@ struct FieldInfo {
   int floatChannels = 0;
   const char* channelNames = "";
   std::function<float*(Component&, int)> channel;
+  // A script's own state: read by scenarios and dumps, never set from scene data.
+  bool privateState = false;
 };
 
 namespace detail {
@@ -112,26 +114,12 @@ class ClassBuilder {
 
   template <class F, class C>
   ClassBuilder& field(std::string name, F C::*member) {
-    static_assert(std::is_base_of_v<C, T>, "field of another class");
-    FieldInfo f;
-    f.name = std::move(name);
-    f.typeName = FieldTraits<F>::typeName();
-    f.read = [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-      return FieldTraits<F>::read(j, static_cast<T&>(c).*member, ctx);
-    };
-    f.write = [member](const Component& c) { return FieldTraits<F>::write(static_cast<const T&>(c).*member); };
-    f.copy = [member](Component& dst, const Component& src, const RefRemap& remap) {
-      F& out = static_cast<T&>(dst).*member;
-      out = static_cast<const T&>(src).*member;
-      FieldTraits<F>::remap(out, remap);
-    };
-    if constexpr (detail::FloatChannels<F>::count > 0) {
-      f.floatChannels = detail::FloatChannels<F>::count;
-      f.channelNames = detail::FloatChannels<F>::names;
-      f.channel = [member](Component& c, int i) { return detail::FloatChannels<F>::at(static_cast<T&>(c).*member, i); };
-    }
-    info_.fields.push_back(std::move(f));
-    return *this;
+    return addField(std::move(name), member, false);
+  }
+  // Private state of the script: visible to scenarios and dumps, refused in scene data.
+  template <class F, class C>
+  ClassBuilder& state(std::string name, F C::*member) {
+    return addField(std::move(name), member, true);
   }
 
   template <class V>
@@ -184,6 +172,31 @@ class ClassBuilder {
   }
 
  private:
+  template <class F, class C>
+  ClassBuilder& addField(std::string name, F C::*member, bool privateState) {
+    static_assert(std::is_base_of_v<C, T>, "field of another class");
+    FieldInfo f;
+    f.name = std::move(name);
+    f.typeName = FieldTraits<F>::typeName();
+    f.read = [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+      return FieldTraits<F>::read(j, static_cast<T&>(c).*member, ctx);
+    };
+    f.write = [member](const Component& c) { return FieldTraits<F>::write(static_cast<const T&>(c).*member); };
+    f.copy = [member](Component& dst, const Component& src, const RefRemap& remap) {
+      F& out = static_cast<T&>(dst).*member;
+      out = static_cast<const T&>(src).*member;
+      FieldTraits<F>::remap(out, remap);
+    };
+    if constexpr (detail::FloatChannels<F>::count > 0) {
+      f.floatChannels = detail::FloatChannels<F>::count;
+      f.channelNames = detail::FloatChannels<F>::names;
+      f.channel = [member](Component& c, int i) { return detail::FloatChannels<F>::at(static_cast<T&>(c).*member, i); };
+    }
+    f.privateState = privateState;
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   ClassBuilder& addOp(std::string name, ArgType arg, std::function<void(Component&, const OpArg&)> invoke) {
     info_.ops.push_back(OpInfo{std::move(name), arg, std::move(invoke)});
     return *this;

@@ -96,6 +96,15 @@ class Runtime {
     return it == subsystemsByType_.end() ? nullptr : static_cast<T*>(it->second);
   }
 
+  // State a class keeps for this run only (whether the wallet has read the saved balance yet, ...):
+  // made on first use, gone with the runtime, so the next run starts without it.
+  template <class T>
+  T& runState() {
+    auto& slot = runState_[typeid(T)];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   // One frame of `realDt` seconds of real time.
   void frame(double realDt);
 
@@ -224,6 +233,7 @@ class Runtime {
 
   std::vector<std::unique_ptr<Subsystem>> subsystems_;
   std::map<std::type_index, Subsystem*> subsystemsByType_;
+  std::map<std::type_index, std::shared_ptr<void>> runState_;
 
   SlotTable<SceneObject> objects_;
   SlotTable<Component> components_;

@@ -5,7 +5,7 @@
 namespace eng {
 
 void Light::reflect(ClassBuilder<Light>& b) {
-  b.field("type", &Light::type_);
+  b.field("lightType", &Light::type_);
   b.field("intensity", &Light::intensity_);
   b.field("color", &Light::color_);
   b.field("range", &Light::range_);

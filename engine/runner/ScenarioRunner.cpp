@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 
 #include "engine/core/Runtime.h"
@@ -31,6 +33,7 @@ class LiveContext final : public LoadContext {
     return o;
   }
   const AssetLibrary& assets() override { return rt_.assets(); }
+  bool hasTemplate(std::string_view name) override { return rt_.scenes().hasTemplate(name); }
   std::string finish() {
     for (auto& d : deferred_) d();
     deferred_.clear();
@@ -56,6 +59,24 @@ bool readVec(const json& j, Vec3& out) {
     if (!e.is_number()) return false;
   out = Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
   return true;
+}
+
+Component* findComponent(Runtime& rt, SceneObject& o, const std::string& cls, int index, std::string& error);
+
+// The component an address names: "component" (a class name) and an optional "index".
+Component* addressedComponent(Runtime& rt, SceneObject& o, const json& address, std::string& error) {
+  if (!address.contains("component") || !address["component"].is_string()) {
+    error = "the address needs \"component\": a class name";
+    return nullptr;
+  }
+  std::int64_t index = 0;
+  if (address.contains("index") && (!address["index"].is_number_integer() || address["index"].get<std::int64_t>() < 0 ||
+                                    address["index"].get<std::int64_t>() > 100000)) {
+    error = "\"index\" takes a small whole number";
+    return nullptr;
+  }
+  if (address.contains("index")) index = address["index"].get<std::int64_t>();
+  return findComponent(rt, o, address["component"].get<std::string>(), int(index), error);
 }
 
 Component* findComponent(Runtime& rt, SceneObject& o, const std::string& cls, int index, std::string& error) {
@@ -131,8 +152,8 @@ ScenarioRunner::ScenarioRunner(Runtime& runtime, double frameDt) : rt_(runtime),
   rt_.trace().setRecording(true);
 }
 
-void ScenarioRunner::runFrames(int n) {
-  for (int i = 0; i < n && !rt_.quitRequested(); ++i) {
+void ScenarioRunner::runFrames(std::int64_t n) {
+  for (std::int64_t i = 0; i < n && !rt_.quitRequested(); ++i) {
     rt_.frame(frameDt_);
     ++framesRun_;
     if (frameObserver_) frameObserver_();
@@ -148,55 +169,140 @@ std::string ScenarioRunner::run(const json& steps) {
   return {};
 }
 
+namespace {
+
+// The step kinds of the runner itself, in the order they are looked for; "frames" only counts when no
+// other kind claims the step (input steps use it as their length).
+constexpr const char* kStepKinds[] = {"wait", "call", "move", "expect", "set", "dump", "show", "hide",
+                                      "load", "save", "frame_dt"};
+
+// A whole number from 0 to `max`; false for anything else (wrong type, negative, too large).
+bool readCount(const json& j, std::int64_t max, std::int64_t& out) {
+  if (j.is_number_unsigned()) {
+    if (j.get<std::uint64_t>() > std::uint64_t(max)) return false;
+    out = std::int64_t(j.get<std::uint64_t>());
+    return true;
+  }
+  if (!j.is_number_integer() || j.get<std::int64_t>() < 0 || j.get<std::int64_t>() > max) return false;
+  out = j.get<std::int64_t>();
+  return true;
+}
+
+constexpr std::int64_t kMaxFrames = std::int64_t(1) << 31;  // about a year at 60 frames a second
+
+}  // namespace
+
+std::string writeSavedValues(SettingsStore& store, const json& values) {
+  if (!values.is_object()) return "saved values must be an object of keys";
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    const json& v = it.value();
+    if (v.is_number_integer()) {
+      std::int64_t n = 0;
+      if (v.is_number_unsigned() ? v.get<std::uint64_t>() > std::uint64_t(INT32_MAX)
+                                 : (v.get<std::int64_t>() < INT32_MIN || v.get<std::int64_t>() > INT32_MAX))
+        return fmt::format("saved value of \"{}\" does not fit 32 bits", it.key());
+      n = v.get<std::int64_t>();
+      store.setInt(it.key(), int(n));
+    } else if (v.is_number_float()) {
+      const double d = v.get<double>();
+      if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX))
+        return fmt::format("saved value of \"{}\" does not fit a float", it.key());
+      store.setFloat(it.key(), float(d));
+    } else if (v.is_string()) {
+      store.setString(it.key(), v.get<std::string>());
+    } else {
+      return fmt::format("saved value of \"{}\" must be an integer, a number or a string", it.key());
+    }
+  }
+  return {};
+}
+
 std::string ScenarioRunner::runStep(const json& step, std::size_t index) {
   auto fail = [&](const std::string& what) { return fmt::format("step {} {}: {}", index, brief(step), what); };
   if (!step.is_object() || step.empty()) return fail("a step must be a JSON object");
-  if (step.contains("wait")) {
-    if (!step["wait"].is_number() || step["wait"].get<double>() < 0) return fail("\"wait\" takes seconds");
-    runFrames(int(std::ceil(step["wait"].get<double>() / frameDt_ - 1e-9)));
-    return {};
+  try {
+    const std::string err = runStepKind(step, index);
+    return err.empty() ? err : fail(err);
+  } catch (const json::exception& e) {
+    // A value of the wrong type deep in a step: the step fails, the run does not abort.
+    return fail(std::string("malformed step: ") + e.what());
   }
-  if (step.contains("frames") && step.size() == 1) {
-    if (!step["frames"].is_number_integer() || step["frames"].get<int>() < 0) return fail("\"frames\" takes a count");
-    runFrames(step["frames"].get<int>());
+}
+
+std::string ScenarioRunner::runStepKind(const json& step, std::size_t index) {
+  const char* kind = nullptr;
+  for (const char* k : kStepKinds)
+    if (step.contains(k)) {
+      kind = k;
+      break;
+    }
+  const std::string_view k = kind ? kind : "";
+  if (k == "wait") {
+    const json& w = step["wait"];
+    if (!w.is_number() || !std::isfinite(w.get<double>()) || w.get<double>() < 0) return "\"wait\" takes seconds";
+    const double frames = std::ceil(w.get<double>() / frameDt_ - 1e-9);
+    if (frames > double(kMaxFrames)) return "\"wait\" is too long";
+    runFrames(std::int64_t(frames));
     return {};
   }
   std::string err;
-  if (step.contains("call")) {
-    err = call(step);
-    return err.empty() ? err : fail(err);
-  }
-  if (step.contains("move")) {
+  if (k == "call") return call(step);
+  if (k == "move") {
     SceneObject* o = scenarioObject(rt_, step["move"], err);
     Vec3 to;
-    if (!o) return fail(err);
-    if (!step.contains("to") || !readVec(step["to"], to)) return fail("\"move\" needs \"to\": [x, y, z]");
+    if (!o) return err;
+    if (!step.contains("to") || !readVec(step["to"], to)) return "\"move\" needs \"to\": [x, y, z]";
     o->setPosition(to);
     return {};
   }
-  if (step.contains("expect")) {
-    err = expect(step["expect"], index);
-    return err.empty() ? err : fail(err);
-  }
-  if (step.contains("set")) {
-    err = set(step["set"]);
-    return err.empty() ? err : fail(err);
-  }
-  if (step.contains("dump")) {
-    if (!step["dump"].is_string()) return fail("\"dump\" takes a file name");
+  if (k == "expect") return expect(step["expect"], index);
+  if (k == "set") return set(step["set"]);
+  if (k == "dump") {
+    if (!step["dump"].is_string()) return "\"dump\" takes a file name";
     std::ofstream out(step["dump"].get<std::string>(), std::ios::binary | std::ios::trunc);
-    if (!out) return fail("cannot write the dump file");
+    if (!out) return "cannot write the dump file";
     out << dump().dump(2) << '\n';
+    return {};
+  }
+  if (k == "show" || k == "hide") {
+    SceneObject* o = scenarioObject(rt_, step[kind], err);
+    if (!o) return err;
+    o->setActive(k == "show");
+    return {};
+  }
+  if (k == "load") {
+    if (!step["load"].is_string()) return "\"load\" takes a scene name";
+    bool additive = false;
+    if (step.contains("additive")) {
+      if (!step["additive"].is_boolean()) return "\"additive\" takes true or false";
+      additive = step["additive"].get<bool>();
+    }
+    const std::string name = step["load"].get<std::string>();
+    if (!rt_.scenes().inBuildList(name)) return fmt::format("scene {} is not in the build list", json(name).dump());
+    if (!rt_.scenes().loadNow(name, additive)) return fmt::format("scene {} did not load (see the log)", json(name).dump());
+    return {};
+  }
+  if (k == "save") return writeSavedValues(rt_.store(), step["save"]);
+  if (k == "frame_dt") {
+    const json& d = step["frame_dt"];
+    if (!d.is_number() || !std::isfinite(d.get<double>()) || d.get<double>() <= 0 || d.get<double>() > 10)
+      return "\"frame_dt\" takes seconds per frame, more than 0 and at most 10";
+    frameDt_ = d.get<double>();
     return {};
   }
   for (auto it = step.begin(); it != step.end(); ++it) {
     if (const StepHandler* h = findScenarioStep(it.key())) {
       StepContext ctx{rt_, index, frameDt_, [this](int n) { runFrames(n); }};
-      err = (*h)(step, ctx);
-      return err.empty() ? err : fail(err);
+      return (*h)(step, ctx);
     }
   }
-  return fail("unknown step kind");
+  if (step.contains("frames")) {
+    std::int64_t n = 0;
+    if (!readCount(step["frames"], kMaxFrames, n)) return "\"frames\" takes a count";
+    runFrames(n);
+    return {};
+  }
+  return "unknown step kind";
 }
 
 std::string ScenarioRunner::call(const json& step) {
@@ -205,8 +311,7 @@ std::string ScenarioRunner::call(const json& step) {
   if (!o) return err;
   if (!step.contains("component") || !step["component"].is_string()) return "\"call\" needs \"component\"";
   if (!step.contains("op") || !step["op"].is_string()) return "\"call\" needs \"op\"";
-  const int index = step.value("index", 0);
-  Component* c = findComponent(rt_, *o, step["component"].get<std::string>(), index, err);
+  Component* c = addressedComponent(rt_, *o, step, err);
   if (!c) return err;
   const std::string op = step["op"].get<std::string>();
   const OpInfo* info = rt_.findOp(*c, op);
@@ -227,7 +332,7 @@ json ScenarioRunner::readField(const json& e, std::string& error) const {
       error = "a field address needs \"component\" and \"name\"";
       return nullptr;
     }
-    Component* c = findComponent(rt_, *o, e["component"].get<std::string>(), e.value("index", 0), error);
+    Component* c = addressedComponent(rt_, *o, e, error);
     if (!c) return nullptr;
     const std::string name = e["name"].get<std::string>();
     if (name == "enabled") return c->enabled();
@@ -259,22 +364,73 @@ json ScenarioRunner::readField(const json& e, std::string& error) const {
   return nullptr;
 }
 
+namespace {
+
+std::string mismatch(const std::string& what, const json& read, const json& expected) {
+  return fmt::format("{}: read {}, expected {}", what, brief(read), brief(expected));
+}
+
+// Checks `read` against whichever of "is", "at_least", "at_most" and "one_of" the expectation gives
+// (bounds may go together). "" when it holds; `none` is returned when none is given.
+std::string compareValue(const std::string& what, const json& read, const json& e, double tol, const char* none) {
+  const bool bounded = e.contains("at_least") || e.contains("at_most");
+  if (!e.contains("is") && !bounded && !e.contains("one_of")) return none;
+  if (e.contains("is") && !jsonMatches(read, e["is"], tol)) return mismatch(what, read, e["is"]);
+  for (const char* bound : {"at_least", "at_most"}) {
+    if (!e.contains(bound)) continue;
+    if (!e[bound].is_number()) return fmt::format("\"{}\" takes a number", bound);
+    const bool low = std::string_view(bound) == "at_least";
+    const bool holds = read.is_number() && (low ? read.get<double>() >= e[bound].get<double>() - tol
+                                                : read.get<double>() <= e[bound].get<double>() + tol);
+    if (!holds) return mismatch(what, read, fmt::format("{} {}", low ? "at least" : "at most", e[bound].dump()));
+  }
+  if (e.contains("one_of")) {
+    if (!e["one_of"].is_array() || e["one_of"].empty()) return "\"one_of\" takes an array of values";
+    bool any = false;
+    for (const auto& v : e["one_of"]) any = any || jsonMatches(read, v, tol);
+    if (!any) return mismatch(what, read, "one of " + e["one_of"].dump());
+  }
+  return {};
+}
+
+// The expectation's "tolerance", else `fallback`; false when it is not a number of 0 or more.
+bool toleranceOf(const json& e, double fallback, double& out) {
+  out = fallback;
+  if (!e.contains("tolerance")) return true;
+  if (!e["tolerance"].is_number() || !std::isfinite(e["tolerance"].get<double>()) || e["tolerance"].get<double>() < 0)
+    return false;
+  out = e["tolerance"].get<double>();
+  return true;
+}
+constexpr const char* kBadTolerance = "\"tolerance\" takes a number of 0 or more";
+
+// Whether a trace event carries every key of `pattern` with a matching value.
+bool eventMatches(const TraceFields& ev, const json& pattern, double tol) {
+  for (auto it = pattern.begin(); it != pattern.end(); ++it) {
+    auto found = ev.find(it.key());
+    if (found == ev.end() || !jsonMatches(json(*found), it.value(), tol)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string ScenarioRunner::expect(const json& e, std::size_t index) {
   if (!e.is_object()) return "\"expect\" takes an object";
+  double tol = 0.0;
+  if (!toleranceOf(e, 0.0, tol)) return kBadTolerance;
   std::string err;
-  const double tol = e.value("tolerance", 0.0);
-  auto mismatch = [](const std::string& what, const json& read, const json& expected) {
-    return fmt::format("{}: read {}, expected {}", what, brief(read), brief(expected));
-  };
   if (e.contains("active")) {
     SceneObject* o = scenarioObject(rt_, e["active"], err);
     if (!o) return err;
+    if (e.contains("is") && !e["is"].is_boolean()) return "\"is\" takes true or false";
     const bool want = e.value("is", true);
     if (o->activeInHierarchy() != want) return mismatch("active", o->activeInHierarchy(), want);
     return {};
   }
   if (e.contains("exists")) {
     if (!e["exists"].is_string()) return "\"exists\" takes a path";
+    if (e.contains("is") && !e["is"].is_boolean()) return "\"is\" takes true or false";
     const bool there = rt_.findPath(e["exists"].get<std::string>()) != nullptr;
     const bool want = e.value("is", true);
     return there == want ? std::string() : mismatch("exists", there, want);
@@ -282,16 +438,38 @@ std::string ScenarioRunner::expect(const json& e, std::size_t index) {
   if (e.contains("store")) {
     if (!e["store"].is_string()) return "\"store\" takes a key";
     const std::string key = e["store"].get<std::string>();
-    const json read = rt_.store().hasKey(key) ? storeValue(rt_.store(), key) : json(nullptr);
-    if (e.value("absent", false)) return read.is_null() ? std::string() : mismatch("store \"" + key + "\"", read, "absent");
-    if (!e.contains("is")) return "\"store\" needs \"is\" or \"absent\"";
-    if (read.is_null()) return mismatch("store \"" + key + "\"", "absent", e["is"]);
-    return jsonMatches(read, e["is"], tol) ? std::string() : mismatch("store \"" + key + "\"", read, e["is"]);
+    json read = nullptr;
+    const bool fromFile = e.contains("from_file") && e["from_file"].is_boolean() && e["from_file"].get<bool>();
+    if (e.contains("from_file") && !e["from_file"].is_boolean()) return "\"from_file\" takes true or false";
+    if (fromFile) {
+      StoreEntry entry;
+      bool found = false;
+      if (std::string why = SettingsStore::readFromFile(rt_.store().file(), key, entry, found); !why.empty()) return why;
+      if (found) read = entry.value;
+    } else if (rt_.store().hasKey(key)) {
+      read = storeValue(rt_.store(), key);
+    }
+    const std::string what = fmt::format("{}store {}", fromFile ? "file " : "", json(key).dump());
+    if (e.contains("absent")) {
+      if (!e["absent"].is_boolean()) return "\"absent\" takes true or false";
+      if (e["absent"].get<bool>()) return read.is_null() ? std::string() : mismatch(what, read, "absent");
+    }
+    if (read.is_null()) {
+      if (!e.contains("is") && !e.contains("at_least") && !e.contains("at_most") && !e.contains("one_of"))
+        return "\"store\" needs \"is\", \"at_least\", \"at_most\", \"one_of\" or \"absent\"";
+      return mismatch(what, "absent", e.contains("is") ? e["is"] : e);
+    }
+    return compareValue(what, read, e, tol, "\"store\" needs \"is\", \"at_least\", \"at_most\", \"one_of\" or \"absent\"");
   }
   if (e.contains("time_scale")) {
     const float ts = rt_.time().timeScale();
     return jsonMatches(ts, e["time_scale"], std::max(tol, 1e-6)) ? std::string()
                                                                  : mismatch("time scale", ts, e["time_scale"]);
+  }
+  if (e.contains("target_frame_rate")) {
+    const int fps = rt_.time().targetFrameRate();
+    return jsonMatches(fps, e["target_frame_rate"], 0) ? std::string()
+                                                       : mismatch("target frame rate", fps, e["target_frame_rate"]);
   }
   if (e.contains("scene")) {
     Scene* s = rt_.activeScene();
@@ -301,23 +479,24 @@ std::string ScenarioRunner::expect(const json& e, std::size_t index) {
   if (e.contains("log")) {
     if (!e["log"].is_string()) return "\"log\" takes a text fragment";
     const std::size_t n = rt_.log().count(e["log"].get<std::string>());
-    if (e.contains("times"))
-      return n == e["times"].get<std::size_t>() ? std::string() : mismatch("log lines containing " + e["log"].dump(), n, e["times"]);
-    return n > 0 ? std::string() : mismatch("log lines containing " + e["log"].dump(), 0, "at least 1");
+    const std::string what = "log lines containing " + e["log"].dump();
+    if (e.contains("times")) return compareValue(what, n, {{"is", e["times"]}}, 0, "");
+    if (e.contains("at_least") || e.contains("at_most")) return compareValue(what, n, e, 0, "");
+    return n > 0 ? std::string() : mismatch(what, 0, "at least 1");
   }
   if (e.contains("field") || e.contains("static")) {
     const json read = readField(e, err);
     if (!err.empty()) return err;
-    if (!e.contains("is")) return "a field expectation needs \"is\"";
     const std::string what = e.contains("field")
                                  ? fmt::format("{} {}.{}", e["field"].dump(), e.value("component", ""), e.value("name", ""))
                                  : fmt::format("{}.{}", e.value("static", ""), e.value("name", ""));
-    return jsonMatches(read, e["is"], tol) ? std::string() : mismatch(what, read, e["is"]);
+    return compareValue(what, read, e, tol, "a field expectation needs \"is\", \"at_least\", \"at_most\" or \"one_of\"");
   }
   if (e.contains("transform")) {
     SceneObject* o = scenarioObject(rt_, e["transform"], err);
     if (!o) return err;
-    const double t = e.value("tolerance", 1e-4);
+    double t = 1e-4;
+    if (!toleranceOf(e, 1e-4, t)) return kBadTolerance;
     const std::string path = e["transform"].get<std::string>();
     for (const char* key : {"position", "local_position", "local_scale"}) {
       if (!e.contains(key)) continue;
@@ -344,28 +523,13 @@ std::string ScenarioRunner::expect(const json& e, std::size_t index) {
     return {};
   }
   if (e.contains("count")) {
-    if (!e["count"].is_string() || !e.contains("is")) return "\"count\" takes an object name and \"is\"";
+    if (!e["count"].is_string()) return "\"count\" takes an object name";
     std::size_t n = 0;
     for (SceneObject* o : rt_.allObjects())
       if (o->name() == e["count"].get<std::string>()) ++n;
-    return jsonMatches(n, e["is"], 0) ? std::string() : mismatch("objects named " + e["count"].dump(), n, e["is"]);
+    return compareValue("objects named " + e["count"].dump(), n, e, 0, "\"count\" needs \"is\", \"at_least\", \"at_most\" or \"one_of\"");
   }
-  if (e.contains("traced")) {
-    if (!e["traced"].is_object()) return "\"traced\" takes an object of event keys";
-    std::size_t n = 0;
-    for (const auto& ev : rt_.trace().recorded()) {
-      bool all = true;
-      for (auto it = e["traced"].begin(); it != e["traced"].end() && all; ++it)
-        all = ev.contains(it.key()) && jsonMatches(json::parse(ev[it.key()].dump()), it.value(), tol);
-      if (all) ++n;
-    }
-    if (e.contains("at_least")) {
-      const auto want = e["at_least"].get<std::size_t>();
-      return n >= want ? std::string() : mismatch("traced events matching " + brief(e["traced"]), n, fmt::format("at least {}", want));
-    }
-    const auto want = e.value("times", std::size_t(1));
-    return n == want ? std::string() : mismatch("traced events matching " + brief(e["traced"]), n, want);
-  }
+  if (e.contains("traced")) return expectTraced(e);
   for (auto it = e.begin(); it != e.end(); ++it) {
     if (const ExpectHandler* h = findScenarioExpectation(it.key())) {
       StepContext ctx{rt_, index, frameDt_, [this](int n) { runFrames(n); }};
@@ -373,6 +537,40 @@ std::string ScenarioRunner::expect(const json& e, std::size_t index) {
     }
   }
   return "unknown expectation kind";
+}
+
+// {"traced": {keys}, "times": N | "at_least"/"at_most", "frames": [first, last], "after": {keys}}
+std::string ScenarioRunner::expectTraced(const json& e) {
+  if (!e["traced"].is_object()) return "\"traced\" takes an object of event keys";
+  double tol = 0.0;
+  if (!toleranceOf(e, 0.0, tol)) return kBadTolerance;
+  std::int64_t first = 0, last = INT64_MAX;
+  if (e.contains("frames")) {
+    const json& f = e["frames"];
+    if (!f.is_array() || f.size() != 2 || !readCount(f[0], INT64_MAX, first) || !readCount(f[1], INT64_MAX, last) ||
+        first > last)
+      return "\"frames\" takes [first, last], whole numbers, first <= last";
+  }
+  if (e.contains("after") && !e["after"].is_object()) return "\"after\" takes an object of event keys";
+  const auto& events = rt_.trace().recorded();
+  std::size_t from = 0;
+  if (e.contains("after")) {
+    while (from < events.size() && !eventMatches(events[from], e["after"], tol)) ++from;
+    if (from == events.size()) return "no traced event matches \"after\" " + brief(e["after"]);
+    ++from;
+  }
+  std::size_t n = 0;
+  for (std::size_t i = from; i < events.size(); ++i) {
+    const auto& ev = events[i];
+    const auto frame = ev.contains("frame") ? ev["frame"].get<std::int64_t>() : 0;
+    if (frame >= first && frame <= last && eventMatches(ev, e["traced"], tol)) ++n;
+  }
+  const std::string what = "traced events matching " + brief(e["traced"]) +
+                           (e.contains("after") ? " after " + brief(e["after"]) : std::string());
+  if (e.contains("at_least") || e.contains("at_most")) return compareValue(what, n, e, 0, "");
+  if (e.contains("times") && !e["times"].is_number_unsigned()) return "\"times\" takes a count";
+  const json want = e.contains("times") ? e["times"] : json(1);
+  return compareValue(what, n, {{"is", want}}, 0, "");
 }
 
 std::string ScenarioRunner::set(const json& s) {
@@ -390,7 +588,7 @@ std::string ScenarioRunner::set(const json& s) {
     if (!o) return err;
     if (!s.contains("component") || !s["component"].is_string() || !s.contains("name") || !s["name"].is_string())
       return "a field address needs \"component\" and \"name\"";
-    Component* c = findComponent(rt_, *o, s["component"].get<std::string>(), s.value("index", 0), err);
+    Component* c = addressedComponent(rt_, *o, s, err);
     if (!c) return err;
     const std::string name = s["name"].get<std::string>();
     if (name == "enabled") {

@@ -2,6 +2,7 @@
 // Runs a scenario: a JSON list of steps that drive the game frame by frame and check its state.
 // The format is in docs/scenario-format.md.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 namespace eng {
 
 class Runtime;
+class SettingsStore;
 
 class ScenarioRunner {
  public:
@@ -19,7 +21,7 @@ class ScenarioRunner {
   // first failure (which names the step's index, what was read and what was expected).
   std::string run(const nlohmann::json& steps);
   std::string runStep(const nlohmann::json& step, std::size_t index);
-  void runFrames(int n);
+  void runFrames(std::int64_t n);
   std::size_t framesRun() const { return framesRun_; }
   // Called after every frame the scenario runs (a window draws it); never changes the run.
   void setFrameObserver(std::function<void()> observer) { frameObserver_ = std::move(observer); }
@@ -32,7 +34,9 @@ class ScenarioRunner {
   nlohmann::json readField(const nlohmann::json& address, std::string& error) const;
 
  private:
+  std::string runStepKind(const nlohmann::json& step, std::size_t index);
   std::string expect(const nlohmann::json& e, std::size_t index);
+  std::string expectTraced(const nlohmann::json& e);
   std::string set(const nlohmann::json& s);
   std::string call(const nlohmann::json& step);
 
@@ -41,6 +45,10 @@ class ScenarioRunner {
   std::size_t framesRun_ = 0;
   std::function<void()> frameObserver_;
 };
+
+// Writes scenario-given saved values (integers within 32 bits, finite numbers, strings) to the store;
+// "" or what was wrong.
+std::string writeSavedValues(SettingsStore& store, const nlohmann::json& values);
 
 // True when `actual` matches `expected`: numbers within `tolerance`, strings and booleans exactly,
 // arrays and objects element by element.

@@ -69,6 +69,7 @@ class SceneBuilder final : public LoadContext {
     return it->second.front();
   }
   const AssetLibrary& assets() override { return rt_.assets(); }
+  bool hasTemplate(std::string_view name) override { return rt_.scenes().hasTemplate(name); }
 
   // One object and its children; returns nullptr on a structural error (the rest is still read so
   // that every error is reported).
@@ -211,6 +212,10 @@ class SceneBuilder final : public LoadContext {
       const FieldInfo* f = info->findField(key);
       if (!f) {
         error("unknown field");
+        continue;
+      }
+      if (f->privateState) {
+        error("private state of the script; scene data cannot set it");
         continue;
       }
       f->read(c, *it, *this);
@@ -555,6 +560,16 @@ SceneObject* SceneManager::instantiateTemplate(std::string_view name, SceneObjec
   if (!root) return nullptr;
   root->setName(root->name() + "(Clone)");
   if (parent) root->setParent(parent, false);
+  runtime_.makeLive(*root);
+  return root;
+}
+
+SceneObject* SceneManager::instantiateTemplate(std::string_view name, Vec3 position, SceneObject* parent) {
+  std::vector<std::string> errors;
+  SceneObject* root = buildTemplate(name, parent, errors);
+  if (!root) return nullptr;
+  root->setName(root->name() + "(Clone)");
+  place(*root, position, root->localRotation(), parent);
   runtime_.makeLive(*root);
   return root;
 }

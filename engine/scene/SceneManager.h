@@ -66,6 +66,8 @@ class SceneManager {
   SceneObject* instantiateTemplate(std::string_view name, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
   // At the placement stored in the template.
   SceneObject* instantiateTemplate(std::string_view name, SceneObject* parent = nullptr);
+  // At `position`, keeping the rotation stored in the template.
+  SceneObject* instantiateTemplate(std::string_view name, Vec3 position, SceneObject* parent = nullptr);
   const nlohmann::json* templateData(std::string_view name);
   SceneObject* copy(SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
 

@@ -553,4 +553,39 @@ void SettingsStore::flush() {
 
 void SettingsStore::setObserver(Observer observer) { observer_ = std::move(observer); }
 
+std::string SettingsStore::readFromFile(const fs::path& file, std::string_view key, StoreEntry& out, bool& found) {
+  found = false;
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return "no save file " + shown(file);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(sqliteName(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::string error;
+  LocalStatement row;
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    rc = sqlite3_prepare_v2(db, "SELECT type, value FROM prefs WHERE key = ?1", -1, &row.s, nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    bindText(row.s, 1, key);
+    rc = sqlite3_step(row.s);
+    if (rc == SQLITE_ROW) {
+      found = true;
+      out.key = std::string(key);
+      out.type = columnText(row.s, 0);
+      switch (sqlite3_column_type(row.s, 1)) {
+        case SQLITE_INTEGER: out.value = sqlite3_column_int64(row.s, 1); break;
+        case SQLITE_FLOAT: out.value = sqlite3_column_double(row.s, 1); break;
+        case SQLITE_NULL: out.value = nullptr; break;
+        default: out.value = columnText(row.s, 1); break;
+      }
+      rc = SQLITE_DONE;
+    }
+  }
+  if (rc != SQLITE_DONE) error = "save file " + shown(file) + " cannot be read: " + (db ? sqlite3_errmsg(db) : "out of memory");
+  sqlite3_finalize(row.s);
+  row.s = nullptr;
+  sqlite3_close(db);
+  return error;
+}
+
 }  // namespace eng

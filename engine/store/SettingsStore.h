@@ -89,6 +89,12 @@ class SettingsStore {
   // the getters see, also one that could not be saved (that one is reported through the ProblemSink too).
   void setObserver(Observer observer);
 
+  // Reads one key straight from a save file, bypassing any open store (what a crash would leave).
+  // Returns "" on success, with `found` telling whether the key is there, or why the file could not
+  // be read.
+  static std::string readFromFile(const std::filesystem::path& file, std::string_view key, StoreEntry& out,
+                                  bool& found);
+
  private:
   using Value = std::variant<int, float, std::string>;
 

@@ -241,9 +241,9 @@ void AdsMediator::logRewarded(const std::string& text) { debugLog().info(kReward
 
 void AdsMediator::reflect(ClassBuilder<AdsMediator>& b) {
   b.staticField("Instance", &Instance);
-  b.field("initComplete", &AdsMediator::initComplete);
-  b.field("isPaused", &AdsMediator::isPaused);
-  b.field("originalTimeScale", &AdsMediator::originalTimeScale);
+  b.state("initComplete", &AdsMediator::initComplete);
+  b.state("isPaused", &AdsMediator::isPaused);
+  b.state("originalTimeScale", &AdsMediator::originalTimeScale);
   b.op("ShowInterstitialADS", &AdsMediator::ShowInterstitialADS);
   b.op("ShowRewardedAds", &AdsMediator::ShowRewardedAds);
   b.op("DestroyBanner", &AdsMediator::DestroyBanner);

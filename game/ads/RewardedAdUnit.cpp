@@ -6,6 +6,7 @@ namespace game {
 
 RewardedAdUnit::RewardedAdUnit() {
   if (eng::Runtime* rt = eng::Runtime::currentOrNull()) _androidAdUnitId = rt->setting("/ads/rewarded_unit");
+  if (_androidAdUnitId.empty()) _androidAdUnitId = "Rewarded_Android";  // the unit the game ships with
 }
 
 void RewardedAdUnit::onCreate() { _adUnitId = _androidAdUnitId; }
@@ -27,8 +28,8 @@ void RewardedAdUnit::onDestroy() {
 void RewardedAdUnit::reflect(ClassBuilder<RewardedAdUnit>& b) {
   b.field("_showAdButton", &RewardedAdUnit::_showAdButton);
   b.field("_androidAdUnitId", &RewardedAdUnit::_androidAdUnitId);
-  b.field("_adUnitId", &RewardedAdUnit::_adUnitId);
-  b.field("isLoaded", &RewardedAdUnit::isLoaded);
+  b.state("_adUnitId", &RewardedAdUnit::_adUnitId);
+  b.state("isLoaded", &RewardedAdUnit::isLoaded);
   b.op("LoadAd", &RewardedAdUnit::LoadAd);
   b.op("OnRewardedAdUnitLoaded", &RewardedAdUnit::OnRewardedAdUnitLoaded);
 }

@@ -39,8 +39,8 @@ void CharacterFootsteps::reflect(ClassBuilder<CharacterFootsteps>& b) {
   b.field("m_StepInterval", &CharacterFootsteps::m_StepInterval)
       .field("footsSoundActive", &CharacterFootsteps::footsSoundActive)
       .field("m_FootstepSounds", &CharacterFootsteps::m_FootstepSounds)
-      .field("m_StepCycle", &CharacterFootsteps::m_StepCycle)
-      .field("m_NextStep", &CharacterFootsteps::m_NextStep);
+      .state("m_StepCycle", &CharacterFootsteps::m_StepCycle)
+      .state("m_NextStep", &CharacterFootsteps::m_NextStep);
 }
 
 }  // namespace game

@@ -9,7 +9,6 @@ namespace game {
 void installEconomy(eng::Runtime& runtime) {
   runtime.registry().add<Point>("Point");
   runtime.registry().add<StoreSystem>("StoreSystem");
-  Point::trackRun(runtime);
 }
 
 }  // namespace game

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Subsystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Text.h"
 
@@ -16,20 +15,10 @@ Ref<Point> Point::instance;
 
 namespace {
 
-const eng::Subsystem* loadedRun = nullptr;  // the run whose balance is in `money`, if any
-
-// Lives exactly as long as its runtime, so a later runtime at the same address never inherits the
-// mark.
-struct WalletRun final : eng::Subsystem {
-  ~WalletRun() override {
-    if (loadedRun == this) loadedRun = nullptr;
-  }
+// Whether this run has read the saved balance into `money` yet.
+struct BalanceRead {
+  bool done = false;
 };
-
-const eng::Subsystem* currentRun() {
-  eng::Runtime* rt = eng::Runtime::currentOrNull();
-  return rt ? rt->subsystem<WalletRun>() : nullptr;
-}
 
 int saturatingAdd(int a, int b) {
   const std::int64_t sum = std::int64_t(a) + b;
@@ -42,8 +31,7 @@ int saturatingAdd(int a, int b) {
 
 void Point::onCreate() {
   instance = this;
-  money = store().getInt(MONEY_KEY, 1000);
-  markLoaded();
+  loadBalance();
 }
 
 void Point::update() {
@@ -94,7 +82,7 @@ void Point::onTriggerExit(Collider& other) {
 void Point::UpdateMoney(int money) {
   store().setInt(MONEY_KEY, money);
   Point::money = money;
-  markLoaded();  // memory and store agree from here on
+  runState<BalanceRead>().done = true;  // memory and store agree from here on
 }
 
 void Point::AddCoin() { addToBalance(5000); }
@@ -109,10 +97,7 @@ void Point::ButtonGo3() { show(pointGroup3); }
 void Point::addToBalance(int amount) {
   // A payout may arrive before any Point of this run has loaded the balance; adding to whatever
   // `money` holds would overwrite the saved one.
-  if (!loadedThisRun()) {
-    money = store().getInt(MONEY_KEY, 1000);
-    markLoaded();
-  }
+  if (!runState<BalanceRead>().done) loadBalance();
   UpdateMoney(saturatingAdd(money, amount));
 }
 
@@ -121,21 +106,14 @@ bool Point::isPlayer(const Collider& other) {
   return o.hasTag("Vehicle") || o.hasTag("dambul");
 }
 
-bool Point::loadedThisRun() {
-  const eng::Subsystem* run = currentRun();
-  return run && run == loadedRun;
+void Point::loadBalance() {
+  money = store().getInt(MONEY_KEY, 1000);
+  runState<BalanceRead>().done = true;
 }
-
-void Point::markLoaded() { loadedRun = currentRun(); }
 
 void Point::resetClassState() {
   money = 0;
   instance.reset();
-  loadedRun = nullptr;
-}
-
-void Point::trackRun(eng::Runtime& runtime) {
-  if (!runtime.subsystem<WalletRun>()) runtime.addSubsystem<WalletRun>();
 }
 
 void Point::reflect(eng::ClassBuilder<Point>& b) {

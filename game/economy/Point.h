@@ -45,12 +45,8 @@ class Point : public Component {
   // Callers that hold no live Point (the ad facade when `instance` is gone) pay through this.
   static void addToBalance(int amount);
 
-  // Forgets the class-wide balance, instance and "loaded in this run" mark, as at process start.
-  // Tests call it between runtimes.
+  // Forgets the class-wide balance and instance, as at process start. Tests call it between runtimes.
   static void resetClassState();
-
-  // Lets `runtime` tell whether its run has loaded the balance yet; installEconomy calls it.
-  static void trackRun(eng::Runtime& runtime);
 
   static void reflect(eng::ClassBuilder<Point>& b);
 
@@ -63,8 +59,7 @@ class Point : public Component {
  private:
   static constexpr const char* MONEY_KEY = keys::PlayerMoney;
   static bool isPlayer(const Collider& other);
-  static bool loadedThisRun();
-  static void markLoaded();
+  static void loadBalance();
 };
 
 }  // namespace game

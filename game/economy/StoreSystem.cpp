@@ -4,27 +4,11 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Errors.h"
-#include "engine/math/Euler.h"
 #include "game/economy/Point.h"
 
 namespace game {
 
 std::string StoreSystem::currentXP;
-
-namespace {
-
-// The rotation a template stores for its root: a copy keeps it, only its position changes.
-Quat templateRotation(std::string_view name) {
-  const nlohmann::json* data = scenes().templateData(name);
-  if (!data || !data->contains("rotation")) return eng::identityQuat();
-  const nlohmann::json& r = data->at("rotation");
-  if (!r.is_array() || r.size() != 3) return eng::identityQuat();
-  for (const auto& angle : r)
-    if (!angle.is_number()) return eng::identityQuat();
-  return eng::quatFromEuler(Vec3(r[0].get<float>(), r[1].get<float>(), r[2].get<float>()));
-}
-
-}  // namespace
 
 void StoreSystem::onStart() {
   for (int i = 0; i < 4; ++i) {
@@ -62,7 +46,7 @@ void StoreSystem::SelectCarFree() { Cars = copyToSpot("FreeCar"); }
 
 SceneObject* StoreSystem::copyToSpot(std::string_view templateName) {
   const Vec3 spot = CarTransMoti->position();
-  SceneObject* copy = scenes().instantiateTemplate(templateName, spot, templateRotation(templateName));
+  SceneObject* copy = scenes().instantiateTemplate(templateName, spot);
   if (!copy) throw eng::MissingReferenceError("template \"" + std::string(templateName) + "\"");
   return copy;
 }
@@ -73,7 +57,7 @@ void StoreSystem::bringToSpot(const Ref<SceneObject>& vehicle) {
 }
 
 void StoreSystem::reflect(eng::ClassBuilder<StoreSystem>& b) {
-  b.field("Cars", &StoreSystem::Cars)
+  b.state("Cars", &StoreSystem::Cars)
       .field("FlyingCar", &StoreSystem::FlyingCar)
       .field("Vertalyot", &StoreSystem::Vertalyot)
       .field("CarTransMoti", &StoreSystem::CarTransMoti)

@@ -14,7 +14,7 @@ void AdditiveLoad::onTriggerEnter(Collider& other) {
 }
 
 void AdditiveLoad::reflect(ClassBuilder<AdditiveLoad>& b) {
-  b.field("level", &AdditiveLoad::level).field("loaded", &AdditiveLoad::loaded);
+  b.field("level", &AdditiveLoad::level).state("loaded", &AdditiveLoad::loaded);
 }
 
 }  // namespace game

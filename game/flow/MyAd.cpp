@@ -12,7 +12,7 @@ void MyAd::onStart() {
 void MyAd::ad() { store().setString(keys::CityStartt, StartAd); }
 
 void MyAd::reflect(eng::ClassBuilder<MyAd>& b) {
-  b.field("MyAdsTrue", &MyAd::MyAdsTrue).field("StartAd", &MyAd::StartAd).op("ad", &MyAd::ad);
+  b.field("MyAdsTrue", &MyAd::MyAdsTrue).state("StartAd", &MyAd::StartAd).op("ad", &MyAd::ad);
 }
 
 }  // namespace game

@@ -53,8 +53,8 @@ void Timeing::reflect(ClassBuilder<Timeing>& b) {
       .field("timeText", &Timeing::timeText)
       .field("TimeEnding", &Timeing::TimeEnding)
       .field("missionTime", &Timeing::missionTime)
-      .field("currntTime", &Timeing::currntTime)
-      .field("missionStarted", &Timeing::missionStarted);
+      .state("currntTime", &Timeing::currntTime)
+      .state("missionStarted", &Timeing::missionStarted);
   b.op("StartMission", &Timeing::StartMission).op("EndMission", &Timeing::EndMission);
 }
 

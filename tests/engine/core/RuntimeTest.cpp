@@ -249,3 +249,17 @@ TEST_F(CoreTest, SameInputsGiveTheSameTrace) {
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, runOnce());
 }
+
+TEST(RunState, LastsOneRunAndStartsFreshInTheNext) {
+  struct Seen {
+    int count = 0;
+  };
+  {
+    testsupport::TestRuntime t({.withGame = false});
+    EXPECT_EQ(t->runState<Seen>().count, 0);
+    t->runState<Seen>().count = 3;
+    EXPECT_EQ(t->runState<Seen>().count, 3);
+  }
+  testsupport::TestRuntime next({.withGame = false});
+  EXPECT_EQ(next->runState<Seen>().count, 0) << "a later run, even at the same address, starts without it";
+}

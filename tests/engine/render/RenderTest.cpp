@@ -182,12 +182,15 @@ TEST(ParticleEffect, PlayAndStop) {
                                               "particles stopped Sparks", "particles played Sparks"}));
 }
 
-TEST(Light, ShadowsFromSceneDataAndTheAmbientColour) {
+TEST(Light, KindShadowsFromSceneDataAndTheAmbientColour) {
   testsupport::TestRuntime t(engineOnly());
   t.load({{"settings", {{"ambient", {0.1, 0.2, 0.3}}}},
           {"objects",
-           {{{"name", "Sun"}, {"components", {{{"type", "Light"}, {"shadows", 2}, {"intensity", 0.8}}}}}}}});
+           {{{"name", "Sun"}, {"components", {{{"type", "Light"}, {"lightType", 2}, {"shadows", 2}, {"intensity", 0.8}}}}},
+            {{"name", "Lamp"}, {"components", {{{"type", "Light"}}}}}}}});
   auto& sun = t.get<eng::Light>("Sun");
+  EXPECT_EQ(sun.type(), eng::LightType::Spot);
+  EXPECT_EQ(t.get<eng::Light>("Lamp").type(), eng::LightType::Directional);
   EXPECT_EQ(sun.shadows(), eng::LightShadows::Soft);
   EXPECT_EQ(sun.intensity(), 0.8f);
 

@@ -140,3 +140,127 @@ TEST_F(RunnerTest, DumpHoldsTreeFieldsStaticsAndStore) {
   EXPECT_EQ(d["statics"]["Wallet"]["bank"], 1000);
   EXPECT_EQ(d["store"]["Home"]["value"], "");
 }
+
+TEST_F(RunnerTest, NumericBoundsAndChoices) {
+  t->store().setInt("level", 4);
+  struct Case {
+    const char* expect;
+    const char* failure;  // "" when it passes
+  } cases[] = {
+      {R"({"field": "W", "component": "Wallet", "name": "coins", "at_least": 3, "at_most": 5})", ""},
+      {R"({"field": "W", "component": "Wallet", "name": "coins", "at_least": 4})", "read 3, expected \"at least 4\""},
+      {R"({"field": "W", "component": "Wallet", "name": "coins", "at_most": 2})", "read 3, expected \"at most 2\""},
+      {R"({"field": "W", "component": "Wallet", "name": "rate", "at_most": 0.2, "tolerance": 0.1})", ""},
+      {R"({"field": "W", "component": "Wallet", "name": "coins", "one_of": [1, 3]})", ""},
+      {R"({"field": "W", "component": "Wallet", "name": "name", "one_of": ["wallet", "bag"]})", "expected \"one of [\\\"wallet\\\",\\\"bag\\\"]\""},
+      {R"({"field": "W", "component": "Wallet", "name": "name", "at_least": 1})", "read \"purse\", expected \"at least 1\""},
+      {R"({"field": "W", "component": "Wallet", "name": "coins", "one_of": []})", "\"one_of\" takes an array"},
+      {R"({"field": "W", "component": "Wallet", "name": "coins"})", "needs \"is\", \"at_least\""},
+      {R"({"static": "Wallet", "name": "bank", "at_least": 1000})", ""},
+      {R"({"store": "level", "one_of": [3, 4]})", ""},
+      {R"({"store": "level", "at_most": 3})", "store \"level\": read 4, expected \"at most 3\""},
+      {R"({"store": "nothing", "at_least": 0})", "store \"nothing\": read \"absent\""},
+      {R"({"count": "Copy", "at_least": 1})", ""},
+      {R"({"target_frame_rate": -1})", ""},
+      {R"({"resolution": [1280, 720], "full_screen": true})", ""},
+      {R"({"resolution": [800, 600]})", "resolution: read [1280,720], expected [800,600]"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = step(std::string(R"({"expect": )") + c.expect + "}");
+    if (*c.failure == 0) EXPECT_EQ(got, "") << c.expect;
+    else EXPECT_NE(got.find(c.failure), std::string::npos) << c.expect << "\n  got: " << got;
+  }
+}
+
+TEST_F(RunnerTest, TracedWithinFramesAndAfterAnotherEvent) {
+  t.obj("Copy").setActive(false);  // frame 0
+  t.frames(2);
+  t.obj("Copy").setActive(true);
+  t.obj("Copy").setActive(false);  // frame 2
+  struct Case {
+    const char* expect;
+    const char* failure;
+  } cases[] = {
+      {R"({"traced": {"event": "object hidden", "object": "Copy"}, "times": 2})", ""},
+      {R"({"traced": {"event": "object hidden", "object": "Copy"}, "frames": [0, 0]})", ""},
+      {R"({"traced": {"event": "object hidden", "object": "Copy"}, "frames": [1, 1], "times": 0})", ""},
+      {R"({"traced": {"event": "object hidden", "object": "Copy"}, "frames": [2, 9], "at_most": 1})", ""},
+      {R"({"traced": {"event": "object hidden"}, "after": {"event": "object shown", "object": "Copy"}})", ""},
+      {R"({"traced": {"event": "object shown"}, "after": {"event": "object hidden", "object": "Copy"}, "times": 2})",
+       "traced events matching {\"event\":\"object shown\"} after {\"event\":\"object hidden\",\"object\":\"Copy\"}: read 1, expected 2"},
+      {R"({"traced": {"event": "object hidden"}, "after": {"event": "never"}})", "no traced event matches \"after\""},
+      {R"({"traced": {"event": "object hidden"}, "frames": [3, 1]})", "\"frames\" takes [first, last]"},
+      {R"({"traced": {"event": "object hidden"}, "times": -1})", "\"times\" takes a count"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = step(std::string(R"({"expect": )") + c.expect + "}");
+    if (*c.failure == 0) EXPECT_EQ(got, "") << c.expect;
+    else EXPECT_NE(got.find(c.failure), std::string::npos) << c.expect << "\n  got: " << got;
+  }
+}
+
+TEST_F(RunnerTest, ShowHideSaveFrameStepAndNotes) {
+  EXPECT_EQ(step(R"({"hide": "P", "why": "a note on any step kind"})"), "");
+  EXPECT_FALSE(t.obj("P/Kid").activeInHierarchy());
+  EXPECT_EQ(step(R"({"show": "P"})"), "");
+  EXPECT_TRUE(t.obj("P/Kid").activeInHierarchy());
+  EXPECT_EQ(step(R"({"save": {"lives": 3, "speed": 1.5, "name": "x"}, "why": "start"})"), "");
+  EXPECT_EQ(t->store().getInt("lives"), 3);
+  EXPECT_EQ(t->store().getFloat("speed"), 1.5f);
+  EXPECT_EQ(t->store().getString("name"), "x");
+  EXPECT_EQ(step(R"({"frames": 2, "why": "settle"})"), "");
+  EXPECT_EQ(runner->framesRun(), 2u);
+  EXPECT_EQ(step(R"({"frame_dt": 0.1})"), "");
+  EXPECT_EQ(step(R"({"wait": 1})"), "");
+  EXPECT_EQ(runner->framesRun(), 12u);
+  EXPECT_EQ(step(R"({"why": "only a note"})").find("unknown step kind") != std::string::npos, true);
+}
+
+TEST_F(RunnerTest, HostileStepsFailCleanly) {
+  const char* cases[][2] = {
+      {R"({"expect": {"active": "P", "is": "x"}})", "\"is\" takes true or false"},
+      {R"({"expect": {"exists": "P", "is": 1}})", "\"is\" takes true or false"},
+      {R"({"wait": 1e300})", "\"wait\" is too long"},
+      {R"({"wait": -1})", "\"wait\" takes seconds"},
+      {R"({"frames": 4294967297})", "\"frames\" takes a count"},
+      {R"({"frames": -3})", "\"frames\" takes a count"},
+      {R"({"frames": 1.5})", "\"frames\" takes a count"},
+      {R"({"call": "W", "component": "Wallet", "op": "Add", "index": 10000000000})", "\"index\" takes a small whole number"},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "coins", "index": "one", "is": 3}})", "\"index\" takes"},
+      {R"({"save": {"big": 4294967296}})", "saved value of \"big\" does not fit 32 bits"},
+      {R"({"save": {"big": -2147483649}})", "does not fit 32 bits"},
+      {R"({"save": {"huge": 1e300}})", "does not fit a float"},
+      {R"({"save": {"list": [1]}})", "must be an integer, a number or a string"},
+      {R"({"frame_dt": 0})", "\"frame_dt\" takes seconds per frame"},
+      {R"({"frame_dt": "fast"})", "\"frame_dt\" takes seconds per frame"},
+      {R"({"expect": {"log": "x", "times": "many"}})", "step 4"},
+      {R"({"expect": {"field": "W", "component": "Wallet", "name": "coins", "is": 3, "tolerance": "big"}})", "\"tolerance\" takes"},
+      {R"({"show": 5})", "an object path must be a string"},
+      {R"({"load": 5})", "\"load\" takes a scene name"},
+      {R"({"load": "Nowhere"})", "scene \"Nowhere\" is not in the build list"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = step(c[0]);
+    EXPECT_NE(got.find(c[1]), std::string::npos) << c[0] << "\n  got: " << got;
+  }
+  EXPECT_EQ(runner->framesRun(), 0u);
+  EXPECT_FALSE(t->store().hasKey("big"));
+}
+
+TEST(RunnerFile, StoreFromTheSaveFileItself) {
+  const auto dir = testsupport::freshTempDir();
+  TestRuntime t({.withGame = false, .saveDir = dir});
+  ScenarioRunner runner(t.rt(), 1.0 / 60.0);
+  t->store().setInt("player_money", 5000);
+  t->store().setString("Car0", "");
+  auto step = [&](const char* s) { return runner.runStep(json::parse(s), 1); };
+  EXPECT_EQ(step(R"({"expect": {"store": "player_money", "from_file": true, "is": 5000}})"), "");
+  EXPECT_EQ(step(R"({"expect": {"store": "Car0", "from_file": true, "is": ""}})"), "");
+  EXPECT_EQ(step(R"({"expect": {"store": "Car1", "from_file": true, "absent": true}})"), "");
+  EXPECT_NE(step(R"({"expect": {"store": "player_money", "from_file": true, "is": 4000}})").find("file store \"player_money\": read 5000"),
+            std::string::npos);
+  TestRuntime memory({.withGame = false});
+  ScenarioRunner inMemory(memory.rt(), 1.0 / 60.0);
+  EXPECT_NE(inMemory.runStep(json::parse(R"({"expect": {"store": "x", "from_file": true, "is": 1}})"), 1).find("no save file"),
+            std::string::npos);
+}

@@ -25,6 +25,9 @@ class Holder : public Component {
   Ref<SceneObject> target;
   Ref<Holder> peer;
   std::vector<Ref<SceneObject>> list;
+  Quat turn = identityQuat();
+  TemplateRef spawn;
+  int counter = 0;  // the script's own state
   static inline int total = 0;
   static void reflect(ClassBuilder<Holder>& b) {
     b.field("number", &Holder::number)
@@ -35,6 +38,9 @@ class Holder : public Component {
         .field("target", &Holder::target)
         .field("peer", &Holder::peer)
         .field("list", &Holder::list)
+        .field("turn", &Holder::turn)
+        .field("spawn", &Holder::spawn)
+        .state("counter", &Holder::counter)
         .staticField("total", &Holder::total);
   }
 };
@@ -106,6 +112,20 @@ TEST_F(SceneLoadTest, LoadErrorsNameTheFileObjectComponentAndField) {
        "object \"B\" has no component of the referenced class"},
       {json::parse(R"({"objects": [{"name": "A", "colour": 1}]})"), "Bad: object \"A\": unknown key \"colour\""},
       {json::parse(R"({"objs": []})"), "Bad: unknown key \"objs\""},
+      {json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Holder", "counter": 3}]}]})"),
+       "Bad: object \"A\", component Holder, field \"counter\": private state of the script; scene data cannot set it"},
+      {json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Holder", "turn": [0, 0, 0, 0]}]}]})"),
+       "field \"turn\": expected a quaternion of non-zero length, got [0,0,0,0]"},
+      {json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Holder", "turn": [0, 0, 1]}]}]})"),
+       "field \"turn\": expected a quaternion [x, y, z, w] or {\"euler\": [x, y, z]}, got [0,0,1]"},
+      {json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Holder", "turn": {"euler": [0, 90]}}]}]})"),
+       "field \"turn\": expected an array of numbers"},
+      {json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Holder", "turn": {"euler": [0, 0, 0], "w": 1}}]}]})"),
+       "field \"turn\": expected a quaternion"},
+      {json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Holder", "spawn": "NoSuchCar"}]}]})"),
+       "field \"spawn\": no template named \"NoSuchCar\" in templates/"},
+      {json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Holder", "spawn": 3}]}]})"),
+       "field \"spawn\": expected a template name, got 3"},
   };
   for (const auto& c : cases) {
     auto errors = errorsOf(c.scene);
@@ -114,6 +134,24 @@ TEST_F(SceneLoadTest, LoadErrorsNameTheFileObjectComponentAndField) {
     for (const auto& e : errors) found |= e.find(c.expected) != std::string::npos;
     EXPECT_TRUE(found) << "wanted: " << c.expected << "\ngot: " << errors.front();
   }
+}
+
+TEST_F(SceneLoadTest, RotationFieldsReadAsQuaternionOrEuler) {
+  ASSERT_NE(t.load(json::parse(R"({"objects": [
+    {"name": "Q", "components": [{"type": "Holder", "turn": [0, 0.7071068, 0, 0.7071068]}]},
+    {"name": "E", "components": [{"type": "Holder", "turn": {"euler": [0, 90, 0]}}]},
+    {"name": "N", "components": [{"type": "Holder", "turn": [0, 2, 0, 2]}]}
+  ]})")), nullptr);
+  for (const char* name : {"Q", "E", "N"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(sameRotation(t.get<Holder>(name).turn, quatFromEuler({0, 90, 0}), 1e-3f));
+    EXPECT_NEAR(glm::length(t.get<Holder>(name).turn), 1.0f, 1e-6f);
+  }
+  const auto written = t->registry().find<Holder>()->findField("turn")->write(t.get<Holder>("N"));
+  EXPECT_NEAR(written[1].get<float>(), 0.7071068f, 1e-6f);
+  EXPECT_NEAR(written[3].get<float>(), 0.7071068f, 1e-6f);
+  // Private state is still there to read.
+  EXPECT_EQ(t->registry().find<Holder>()->findField("counter")->write(t.get<Holder>("N")), 0);
 }
 
 TEST_F(SceneLoadTest, AFailedLoadLeavesTheGameWhereItWas) {
@@ -135,7 +173,7 @@ TEST_F(SceneLoadTest, DataDirectoryScenesTemplatesAndCheck) {
             R"({"name": "Car", "rotation": [0, 45, 0], "components": [{"type": "Holder", "target": "Car/Wheel"}],
                 "children": [{"name": "Wheel"}]})");
   writeFile(dir / "templates/Broken.json", "{ not json");
-
+  
   TestRuntime r({.withGame = false, .dataDir = dir});
   r->registry().add<Holder>("Holder");
   auto& sm = r->scenes();
@@ -158,6 +196,17 @@ TEST_F(SceneLoadTest, DataDirectoryScenesTemplatesAndCheck) {
   EXPECT_EQ(again->name(), "Car(Clone)(Clone)");
   EXPECT_EQ(again->getComponent<Holder>()->target.get(), again->find("Wheel"));
   EXPECT_EQ(sm.instantiateTemplate("NoSuch", Vec3(0), identityQuat()), nullptr);
+  // The runtime's own placement: at a position, with the rotation the template stores.
+  auto* placed = sm.instantiateTemplate("Car", Vec3(4, 0, 0));
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->position(), Vec3(4, 0, 0));
+  EXPECT_TRUE(sameRotation(placed->rotation(), quatFromEuler({0, 45, 0}), 1e-3f));
+
+  // A template reference names a template that exists; an empty one is none.
+  auto scene = json::parse(R"({"objects": [{"name": "Shop", "components": [{"type": "Holder", "spawn": "Car"}, {"type": "Holder", "spawn": ""}]}]})");
+  ASSERT_NE(sm.loadFromJson("Shop", scene, true), nullptr);
+  EXPECT_EQ(r.get<Holder>("Shop").spawn.name, "Car");
+  EXPECT_TRUE(r.get<Holder>("Shop", 1).spawn.empty());
 
   const auto problems = sm.check();
   auto has = [&](const std::string& s) {

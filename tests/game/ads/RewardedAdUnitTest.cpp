@@ -81,3 +81,25 @@ TEST(RewardedAdUnit, DestructionRemovesOnlyTheRunTimeListenersOfItsButton) {
 }
 
 }  // namespace
+
+TEST(RewardedAdUnit, WithoutTheSettingItLoadsTheShippedUnit) {
+  testsupport::TestRuntime t;  // no "ads" settings at all
+  t.load({{"objects", {unit("Unit")}}});
+  t.frames(1);
+  EXPECT_TRUE(t->log().contains("Loading Ad: Rewarded_Android"));
+  auto& u = t.get<RewardedAdUnit>("Unit");
+  u.OnRewardedAdUnitLoaded("");
+  EXPECT_FALSE(u.loaded()) << "an empty unit name must not count as its own";
+  u.OnRewardedAdUnitLoaded("Rewarded_Android");
+  EXPECT_TRUE(u.loaded());
+}
+
+TEST(RewardedAdUnit, ItsPrivateStateCannotBeSetFromSceneData) {
+  testsupport::TestRuntime t;
+  for (const char* field : {"isLoaded", "_adUnitId"}) {
+    std::vector<std::string> errors;
+    EXPECT_EQ(t->scenes().loadFromJson("Bad", {{"objects", {unit("Unit", {{field, field == std::string("isLoaded") ? json(true) : json("x")}})}}}, false, &errors), nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(std::string("field \"") + field + "\": private state"), std::string::npos) << errors[0];
+  }
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ui/Text.h"
+#include "game/ads/SaveSystem.h"
 #include "tests/game/economy/EconomyFixture.h"
 
 using economytest::EconomyTest;
@@ -134,6 +135,13 @@ TEST_F(EconomyTest, BalanceStopsAtTheLimitInsteadOfWrapping) {
   EXPECT_EQ(t->store().getInt("player_money"), INT_MAX);
 }
 
+// The rewarded-ad payout as the ad facade hands it over: with no live Point to call, it pays
+// the wallet directly.
+void earnReward(TestRuntime& t) {
+  if (!game::SaveSystem::instance) t.load({{"objects", {{{"name", "Ads"}, {"components", {{{"type", "SaveSystem"}}}}}}}}, "Ads", true);
+  ASSERT_TRUE(t->call(*game::SaveSystem::instance, "Rewarded_OnUserEarnedReward"));
+}
+
 TEST_F(EconomyTest, PayoutBeforeAnyPointAddsToTheSavedBalance) {
   const auto save = testsupport::freshTempDir();
   {
@@ -143,22 +151,25 @@ TEST_F(EconomyTest, PayoutBeforeAnyPointAddsToTheSavedBalance) {
     economytest::openShop(t);
     ASSERT_EQ(Point::money, 40);
   }
+  game::SaveSystem::resetClassState();
   {
     TestRuntime t(economytest::options(save));
     t->store().setInt("player_money", 7000);  // changed outside the game between runs
     ASSERT_FALSE(Point::instance.valid());
-    Point::addToBalance(5000);
+    earnReward(t);
     EXPECT_EQ(Point::money, 12000);
     EXPECT_EQ(t->store().getInt("player_money"), 12000);
-    // Later changes in the same run build on the loaded balance.
-    Point::addToBalance(5);
-    EXPECT_EQ(t->store().getInt("player_money"), 12005);
+    // Later payouts in the same run build on the loaded balance.
+    earnReward(t);
+    EXPECT_EQ(t->store().getInt("player_money"), 17000);
   }
+  game::SaveSystem::resetClassState();
   {
     TestRuntime t(economytest::options(testsupport::freshTempDir("fresh")));
-    Point::addToBalance(5000);
+    earnReward(t);
     EXPECT_EQ(t->store().getInt("player_money"), 6000);
   }
+  game::SaveSystem::resetClassState();
 }
 
 TEST_F(EconomyTest, PayoutThroughADestroyedInstanceStillArrives) {
@@ -168,9 +179,10 @@ TEST_F(EconomyTest, PayoutThroughADestroyedInstanceStillArrives) {
   economytest::moveInto(t, "Player", "Coin4");
   ASSERT_FALSE(Point::instance.valid());
 
-  Point::addToBalance(5000);
+  earnReward(t);
   EXPECT_EQ(Point::money, 6005);
   EXPECT_EQ(t->store().getInt("player_money"), 6005);
+  game::SaveSystem::resetClassState();
 }
 
 }  // namespace

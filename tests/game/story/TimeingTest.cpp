@@ -204,7 +204,7 @@ TEST_F(TimeingTest, EndMissionStopsTheCountdown) {
   EXPECT_FLOAT_EQ(t->time().timeScale(), 1.0f);
 }
 
-TEST_F(TimeingTest, EndMissionWhileIdleOnlyHidesAndPlaysNewState) {
+TEST_F(TimeingTest, EndMissionWhileIdleOnlyHidesAndItsHiddenLabelPlaysNothing) {
   const std::size_t from = t->trace().recorded().size();
   timer().EndMission();
   EXPECT_TRUE(events(from).empty());  // all hidden already; a hidden label's animator plays nothing
