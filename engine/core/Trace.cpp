@@ -17,7 +17,8 @@ void Trace::emit(std::string_view event, TraceFields fields) {
   line["event"] = std::string(event);
   if (fields.is_object())
     for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = std::move(it.value());
-  if (out_) *out_ << line.dump() << '\n';
+  // Strings from data or the save may hold bytes that are not UTF-8: replaced, never thrown.
+  if (out_) *out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   if (recording_) recorded_.push_back(std::move(line));
 }
 

@@ -88,6 +88,22 @@ std::string sqliteName(const fs::path& p) {
   return s;
 }
 
+// The path part of a file: URI, with everything but unreserved characters and '/' percent-encoded.
+std::string uriPath(const fs::path& p) {
+  std::string out;
+  for (unsigned char c : fs::absolute(p).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += char(c);
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 fs::path withSuffix(const fs::path& p, std::string_view suffix) {
   fs::path out = p;
   out += std::string(suffix);
@@ -169,7 +185,7 @@ void SettingsStore::open() {
   }
 
   Values loaded;
-  Verdict verdict = inspect(loaded);
+  Verdict verdict = inspect(loaded, SQLITE_OPEN_READWRITE, sqliteName(file_));
   if (verdict.reason.empty()) {
     persistent_ = true;
     std::string error = prepare();
@@ -184,6 +200,7 @@ void SettingsStore::open() {
   }
   closeDb(false);  // without a checkpoint: the file stays exactly as it was
   if (verdict.keepFile) {
+    if (loaded.empty()) readWithoutWriting(loaded);
     report(where + ": " + verdict.reason + "; left as it is, " + (loaded.empty() ? "" : "its values are used but ") +
            kInMemoryOnly);
     startInMemory(loaded);
@@ -207,7 +224,7 @@ void SettingsStore::open() {
   report(where + ": " + verdict.reason + "; moved it to " + shown(movedTo) + " and started a fresh store");
 }
 
-SettingsStore::Verdict SettingsStore::inspect(Values& loaded) {
+SettingsStore::Verdict SettingsStore::inspect(Values& loaded, int flags, const std::string& name) {
   auto readFailure = [this, &loaded](int rc) -> Verdict {
     loaded.clear();
     std::string message = lastError();
@@ -218,18 +235,19 @@ SettingsStore::Verdict SettingsStore::inspect(Values& loaded) {
       case SQLITE_LOCKED: return {"is locked by another program (" + message + ")", true};
       // Intact but read-only, in a folder where SQLite cannot create its -shm file.
       case SQLITE_READONLY: return {"cannot be read without writing (" + message + ")", true};
-      default: return {"cannot be read (" + message + ")"};
+      // A full disk, a missing permission, an I/O error: the file may well be a good save.
+      default: return {"cannot be read (" + message + ")", true};
     }
   };
 
-  int rc = sqlite3_open_v2(sqliteName(file_).c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (db_) {
     sqlite3_extended_result_codes(db_, 1);
     // Until the file is accepted, closing it must not write into it.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   }
-  if (rc != SQLITE_OK) return {"cannot be opened (" + lastError() + ")"};
+  if (rc != SQLITE_OK) return {"cannot be opened (" + lastError() + ")", true};
 
   {
     LocalStatement check;
@@ -339,6 +357,21 @@ SettingsStore::Verdict SettingsStore::inspect(Values& loaded) {
 
   if (sqlite3_db_readonly(db_, "main") == 1) return {"cannot be written (the file is read-only)", true};
   return {};
+}
+
+void SettingsStore::readWithoutWriting(Values& loaded) {
+  // Read-only first, which still sees the -wal file; then as an immutable file, which needs no -shm
+  // file and no lock at all (a full disk, a folder the game may not write).
+  const std::string uri = "file:" + uriPath(file_);
+  for (const char* query : {"?mode=ro", "?immutable=1"}) {
+    Values values;
+    inspect(values, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri + query);
+    closeDb(false);
+    if (!values.empty()) {
+      loaded = std::move(values);
+      return;
+    }
+  }
 }
 
 std::string SettingsStore::startFresh() {
@@ -510,23 +543,44 @@ void SettingsStore::setString(std::string_view key, std::string_view value) {
   write(key, Value(std::string(value)));
 }
 
+bool SettingsStore::save(std::string_view key, const Value& value) {
+  bindRow(upsert_, key, value);
+  const int rc = sqlite3_step(upsert_);
+  sqlite3_reset(upsert_);
+  sqlite3_clear_bindings(upsert_);
+  return rc == SQLITE_DONE;
+}
+
 void SettingsStore::write(std::string_view key, Value value) {
   if (upsert_) {
-    bindRow(upsert_, key, value);
-    int rc = sqlite3_step(upsert_);
-    if (rc != SQLITE_DONE)
-      report("settings store " + shown(file_) + ": could not save key " + printable(key) + " (" + lastError() +
-             "); the new value holds until the game quits");
-    sqlite3_reset(upsert_);
-    sqlite3_clear_bindings(upsert_);
+    if (!save(key, value)) {
+      // One line per spell of failures (another program holding the lock for a while, a full disk),
+      // not one per write; what could not be saved is saved with the next write that succeeds.
+      if (unsaved_.empty())
+        report("settings store " + shown(file_) + ": could not save key " + printable(key) + " (" + lastError() +
+               "); the new value holds, and is saved once saving works again");
+      unsaved_.insert_or_assign(std::string(key), value);
+    } else {
+      if (auto pending = unsaved_.find(key); pending != unsaved_.end()) unsaved_.erase(pending);
+      for (auto it = unsaved_.begin(); it != unsaved_.end();) it = save(it->first, it->second) ? unsaved_.erase(it) : std::next(it);
+    }
   }
   StoreEvent event{StoreEvent::Kind::Written, std::string(key), toJson(value)};
   auto it = cache_.find(key);
   if (it == cache_.end()) cache_.emplace(std::string(key), std::move(value));
   else it->second = std::move(value);
-  if (observer_) {
-    Observer observer = observer_;  // the observer may replace itself
+  notify(event);
+}
+
+void SettingsStore::notify(const StoreEvent& event) {
+  if (!observer_) return;
+  Observer observer = observer_;  // the observer may replace itself
+  try {
     observer(event);
+  } catch (const std::exception& e) {
+    // The caller may be in the middle of an operation of several writes: it must go on.
+    if (!observerFailed_) report("settings store " + shown(file_) + ": an observer failed (" + printable(e.what()) + ")");
+    observerFailed_ = true;
   }
 }
 
@@ -537,11 +591,9 @@ void SettingsStore::deleteAll() {
              "); they are gone until the game quits");
     sqlite3_reset(clear_);
   }
+  unsaved_.clear();
   cache_.clear();
-  if (observer_) {
-    Observer observer = observer_;
-    observer(StoreEvent{StoreEvent::Kind::Cleared, {}, nullptr});
-  }
+  notify(StoreEvent{StoreEvent::Kind::Cleared, {}, nullptr});
 }
 
 void SettingsStore::flush() {

@@ -18,17 +18,20 @@
 // after a write loses nothing (synchronous=NORMAL: a power cut may lose the last writes, never the
 // file). Reads come from an in-memory copy loaded at open. Single-threaded use only.
 //
-// A bad file never stops the game: one that cannot be opened, is not a SQLite database, fails
-// PRAGMA quick_check, holds tables but no prefs table, has a prefs table with other columns, or holds
-// a row whose type is unknown or whose value does not fit its type, is reported in one line through the
-// ProblemSink and renamed to "<file>.broken-<N>" (smallest free N >= 1; its -wal, -shm and -journal
-// companions go along as "<file>.broken-<N>-wal" and so on, so sqlite3 can still open the moved copy).
-// A fresh, empty store then starts at the original path. If the file cannot be moved aside, or is
-// intact but read-only or locked by another program, it is left untouched (its values are used when
-// they could be read) and the store runs in memory. When no file can be used at all the store runs in
-// memory (":memory:") and says so in one line; writes then do not persist. A write that fails at run
-// time (disk full, locked, ...) is reported in one line and the in-memory value still changes, so the
-// game goes on.
+// A bad file never stops the game, and a good save is never abandoned. Only a file SQLite itself
+// reports as corrupt or not a database, one that fails PRAGMA quick_check, holds tables but no prefs
+// table, has a prefs table with other columns, or holds a row whose type is unknown or whose value does
+// not fit its type, is reported in one line through the ProblemSink and renamed to "<file>.broken-<N>"
+// (smallest free N >= 1; its -wal, -shm and -journal companions go along as "<file>.broken-<N>-wal" and
+// so on, so sqlite3 can still open the moved copy). A fresh, empty store then starts at the original
+// path. Any other trouble (a full disk, no permission to read or write, a folder the game cannot write,
+// a folder where the file should be, a lock held by another program, an I/O error) leaves the file
+// untouched: the store runs in memory for the session, says so in one line, and starts from the file's
+// values whenever they can be read (read-only, or as an immutable file). When no file can be used at
+// all the store runs in memory (":memory:") and says so in one line; writes then do not persist. A write
+// that fails at run time (disk full, locked past the busy timeout, ...) is reported once per spell of
+// failures; the in-memory value still changes, so the game goes on, and it is saved along with the next
+// write that succeeds. An observer that throws is reported once and never stops the caller.
 //
 // An empty, valid SQLite file (e.g. zero bytes) is adopted as a new store. Keys and values are always
 // bound as parameters of prepared statements, never put into SQL text.
@@ -108,13 +111,17 @@ class SettingsStore {
   };
 
   void open();
-  Verdict inspect(Values& loaded);                   // opens db_ on the existing file and checks it
+  // Opens db_ on the existing file (`name` as SQLite is to open it, with `flags`) and checks it.
+  Verdict inspect(Values& loaded, int flags, const std::string& name);
+  void readWithoutWriting(Values& loaded);           // the values of a file that cannot be opened for writing
   std::string startFresh();                          // creates a new store file; "" or why it failed
   void startInMemory(const Values& seed);
   std::string prepare();                             // journal mode, table, statements; "" or why not
   std::string moveAside(std::filesystem::path& movedTo) const;  // "" or why it failed
   void closeDb(bool checkpoint);
   void write(std::string_view key, Value value);
+  bool save(std::string_view key, const Value& value);  // one upsert; false when it failed
+  void notify(const StoreEvent& event);
   void report(const std::string& line) const;
   std::string lastError() const;
 
@@ -126,6 +133,8 @@ class SettingsStore {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
   bool persistent_ = false;  // false when running on ":memory:" (or with no database at all)
+  Values unsaved_;           // written while saving failed; saved by the next write that succeeds
+  bool observerFailed_ = false;
 };
 
 }  // namespace eng

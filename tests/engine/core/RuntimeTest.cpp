@@ -1,8 +1,11 @@
 // The frame order, object lifecycle, handles and the missing-reference guard.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/core/Runtime.h"
 #include "engine/math/Euler.h"
+#include "engine/store/SettingsStore.h"
 #include "tests/support/TestRuntime.h"
 
 using namespace eng;
@@ -262,4 +265,21 @@ TEST(RunState, LastsOneRunAndStartsFreshInTheNext) {
   }
   testsupport::TestRuntime next({.withGame = false});
   EXPECT_EQ(next->runState<Seen>().count, 0) << "a later run, even at the same address, starts without it";
+}
+
+TEST(Trace, InvalidUtf8IsReplacedNotThrown) {
+  const auto dir = testsupport::freshTempDir();
+  TestRuntime t({.withGame = false});
+  ASSERT_TRUE(t->trace().open((dir / "trace.jsonl").string()));
+  // A purchase with --trace on: the car's flag holds bytes that are not UTF-8, then the balance.
+  t->store().setString("Car1", "\xff\xfe");
+  t->store().setInt("player_money", 2000);
+  t->trace().close();
+  EXPECT_EQ(t->store().getInt("player_money"), 2000);
+  std::ifstream in(dir / "trace.jsonl");
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_NE(first.find("\"key\":\"Car1\",\"value\":\"\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << first;
+  EXPECT_NE(second.find("\"player_money\""), std::string::npos) << second;
 }

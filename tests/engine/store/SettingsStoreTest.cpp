@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -348,6 +350,55 @@ TEST_F(SettingsStoreTest, KillAfterWriteLosesNothing) {
   EXPECT_TRUE(problems_.empty()) << problems_.front();
 }
 
+// A writer killed with SIGKILL at random moments (seeded, so a failure replays): the file always
+// passes PRAGMA integrity_check and holds every write the writer had been told was done.
+// CITYGAME_KILL_RUNS sets the number of kills (scripts/fuzz asks for more).
+TEST_F(SettingsStoreTest, KilledAtRandomMomentsKeepsEveryReportedWrite) {
+  const char* env = std::getenv("CITYGAME_KILL_RUNS");
+  const int runs = env && std::atoi(env) > 0 ? std::atoi(env) : 50;
+  std::mt19937 random(20261224);
+  int reportedInAll = 0;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("kill " + std::to_string(run));
+    fs::remove_all(db_.parent_path());
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      close(done[0]);
+      auto* store = new SettingsStore(db_, [](const std::string&) {});
+      for (int i = 0;; ++i) {
+        store->setInt("k" + std::to_string(i % 64), i);  // keys replaced and added
+        store->setString("s", std::string(std::size_t(i % 300), 'x'));
+        if (write(done[1], &i, sizeof i) != ssize_t(sizeof i)) _exit(1);
+      }
+    }
+    close(done[1]);
+    usleep(useconds_t(std::uniform_int_distribution<int>(0, 40000)(random)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    int last = -1;
+    for (int v = 0; read(done[0], &v, sizeof v) == ssize_t(sizeof v);) last = v;
+    close(done[0]);
+    reportedInAll += last + 1;
+    if (!fs::exists(db_)) {
+      EXPECT_EQ(last, -1) << "a write was reported done without a file";
+      continue;
+    }
+    RawDb raw(db_);
+    EXPECT_EQ(raw.query("PRAGMA integrity_check"), (Rows{{"ok"}}));
+    // Each reported write left its key at that value or a later one.
+    for (int i = std::max(0, last - 63); i <= last; ++i) {
+      const Rows rows = raw.query("SELECT value FROM prefs WHERE key = 'k" + std::to_string(i % 64) + "'");
+      ASSERT_EQ(rows.size(), 1u) << "key k" << i % 64 << " after write " << i;
+      EXPECT_GE(std::stoi(rows[0][0]), i);
+    }
+  }
+  EXPECT_GT(reportedInAll, 0) << "no kill landed after a write";
+}
+
 TEST_F(SettingsStoreTest, FlushCheckpointsIntoTheMainFile) {
   SettingsStore store(db_, sink());
   store.setInt("level", 12);
@@ -390,7 +441,8 @@ TEST_F(SettingsStoreTest, WriteFailureIsReportedAndTheValueStillChanges) {
   }
   store.setInt("gems", 3);
   EXPECT_EQ(problems_.size(), 1u);
-  EXPECT_EQ(query(db_, "SELECT key, value FROM prefs"), (Rows{{"gems", "3"}}));
+  // The value that could not be saved is saved along with the next write that can.
+  EXPECT_EQ(query(db_, "SELECT key, value FROM prefs ORDER BY key"), (Rows{{"coins", "7"}, {"gems", "3"}}));
 }
 
 // ---- bad files ------------------------------------------------------------------------------------
@@ -521,20 +573,19 @@ TEST_F(SettingsStoreTest, ZeroByteFileIsAdopted) {
   EXPECT_FALSE(fs::exists(broken(1)));
 }
 
-TEST_F(SettingsStoreTest, UnreadablePathIsMovedAside) {
-  fs::create_directories(db_);  // a folder where the file should be
+TEST_F(SettingsStoreTest, FolderWhereTheSaveShouldBeIsLeftAlone) {
+  fs::create_directories(db_);  // a folder where the file should be: not SQLite's verdict of a bad file
   writeBytes(db_ / "inside.txt", "keep me");
-  {
+  for (int run = 0; run < 2; ++run) {
     SettingsStore store(db_, sink());
-    ASSERT_EQ(problems_.size(), 1u);
-    EXPECT_NE(problems_[0].find(db_.string()), std::string::npos) << problems_[0];
-    EXPECT_NE(problems_[0].find(broken(1).string()), std::string::npos) << problems_[0];
+    ASSERT_EQ(problems_.size(), std::size_t(run + 1));
+    EXPECT_NE(problems_.back().find(db_.string()), std::string::npos) << problems_.back();
+    EXPECT_NE(problems_.back().find("in memory"), std::string::npos) << problems_.back();
     store.setInt("a", 1);
+    EXPECT_EQ(store.getInt("a"), 1);
   }
-  EXPECT_EQ(readBytes(broken(1) / "inside.txt"), "keep me");
-  SettingsStore store(db_, sink());
-  EXPECT_EQ(store.getInt("a"), 1);
-  EXPECT_EQ(problems_.size(), 1u);
+  EXPECT_EQ(readBytes(db_ / "inside.txt"), "keep me");
+  EXPECT_FALSE(fs::exists(broken(1)));
 }
 
 TEST_F(SettingsStoreTest, UnwritableFolderFallsBackToMemory) {
@@ -632,6 +683,117 @@ TEST_F(SettingsStoreTest, BadFileThatCannotBeMovedIsLeftInPlace) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readBytes(file), bytes);
   EXPECT_FALSE(fs::exists(withSuffix(file, ".broken-1")));
+}
+
+// ---- environmental faults keep a good save --------------------------------------------------------
+
+// Runs `check` in a child process whose files may not grow past `maxBytes` (a full disk), and returns
+// its exit code.
+int runWithFullDisk(const std::function<int()>& check) {
+  pid_t pid = fork();
+  if (pid == -1) return -1;
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // writes fail with EFBIG instead of killing the process
+    rlimit limit{0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
+    _exit(check());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A child's verdict on a store opened on a good save holding "money" = 5000: 0 when the values were
+// read (or, with `readable` false, when nothing was), one line said so, and writes stay in memory.
+int checkKeptSave(const fs::path& file, bool readable) {
+  std::vector<std::string> lines;
+  SettingsStore store(file, [&](const std::string& l) { lines.push_back(l); });
+  if (lines.size() != 1 || lines[0].find("in memory") == std::string::npos) return 1;
+  if (lines[0].find("moved") != std::string::npos) return 2;
+  if (store.getInt("money", -1) != (readable ? 5000 : -1)) return 3;
+  store.setInt("money", 1);
+  store.setInt("car", 1);
+  if (store.getInt("money") != 1 || lines.size() != 1) return 4;
+  return 0;
+}
+
+TEST_F(SettingsStoreTest, EnvironmentalFaultsNeverMoveAGoodSaveAside) {
+  struct Case {
+    const char* name;
+    std::function<int(const fs::path& file)> run;  // 77: the fault cannot be made here
+    bool readable;
+  } cases[] = {
+      {"full disk", [](const fs::path& f) { return runWithFullDisk([&] { return checkKeptSave(f, true); }); }, true},
+      {"no permission to read",
+       [](const fs::path& f) {
+         fs::permissions(f, fs::perms::none);
+         return runUnprivileged([&] { return checkKeptSave(f, false); });
+       },
+       false},
+      {"a folder the game may not write",
+       [](const fs::path& f) {
+         fs::permissions(f, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+         fs::permissions(f.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+         return runUnprivileged([&] { return checkKeptSave(f, true); });
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir_ / (std::string("case-") + std::to_string(&c - cases));
+    const fs::path file = folder / "prefs.db";
+    {
+      SettingsStore store(file, sink());
+      store.setInt("money", 5000);
+    }
+    const std::string bytes = readBytes(file);
+    const int result = c.run(file);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    if (result == 77) {
+      ADD_FAILURE() << "the fault could not be made";
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readBytes(file), bytes) << "never written over";
+    EXPECT_FALSE(fs::exists(withSuffix(file, ".broken-1")));
+    SettingsStore after(file, sink());
+    EXPECT_EQ(after.getInt("money"), 5000) << "the next start finds the save";
+  }
+  EXPECT_TRUE(problems_.empty());
+}
+
+TEST_F(SettingsStoreTest, AFailingObserverNeverStopsTheWritesOfOneOperation) {
+  {
+    SettingsStore store(db_, sink());
+    store.setObserver([](const StoreEvent&) { throw std::runtime_error("trace broke"); });
+    store.setString("Car1", "\xff\xfe");  // a purchase: the car, then the balance
+    store.setInt("player_money", 2000);
+    store.deleteAll();
+    store.setInt("player_money", 3000);
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_NE(problems_[0].find("an observer failed (\"trace broke\")"), std::string::npos) << problems_[0];
+  }
+  SettingsStore again(db_, sink());
+  EXPECT_EQ(again.getInt("player_money"), 3000);
+}
+
+TEST_F(SettingsStoreTest, WritesLostToAnotherWriterAreReportedOnceAndSavedLater) {
+  SettingsStore store(db_, sink());
+  {
+    RawDb other(db_);
+    other.exec("BEGIN IMMEDIATE");  // holds the write lock past the busy timeout
+    store.setInt("a", 1);
+    store.setInt("b", 2);
+    store.setInt("a", 3);
+    EXPECT_EQ(problems_.size(), 1u);
+    EXPECT_EQ(store.getInt("a"), 3);
+    other.exec("ROLLBACK");
+  }
+  store.setInt("c", 4);
+  EXPECT_EQ(query(db_, "SELECT key, value FROM prefs ORDER BY key"), (Rows{{"a", "3"}, {"b", "2"}, {"c", "4"}}));
+  EXPECT_EQ(problems_.size(), 1u);
 }
 
 // ---- binding and observing ------------------------------------------------------------------------
