@@ -444,7 +444,8 @@ Scene& Runtime::newScene(std::string name, int buildIndex) {
 void Runtime::unloadScene(Scene& scene) {
   if (scene.loaded_)
     for (auto& s : subsystems_) s->sceneUnloading(scene);
-  auto roots = scene.roots_;
+  // Taken out whole, so no root is erased from the list one by one (10^6 roots unload in linear time).
+  auto roots = std::exchange(scene.roots_, {});
   for (SceneObject* r : roots)
     if (objects_.get(r->handle_)) destroyNow(*r);
   scene.loaded_ = false;
@@ -534,7 +535,7 @@ void Runtime::makeLive(SceneObject& root) {
 }
 
 void Runtime::discardStaged(SceneObject& root) {
-  auto children = root.children_;
+  auto children = std::exchange(root.children_, {});
   for (SceneObject* ch : children) discardStaged(*ch);
   for (Component* c : root.components_) {
     c->destroyed_ = true;
@@ -650,7 +651,7 @@ void Runtime::destroyComponentNow(Component& c) {
 }
 
 void Runtime::destroyNow(SceneObject& o) {
-  auto children = o.children_;
+  auto children = std::exchange(o.children_, {});
   for (SceneObject* ch : children)
     if (objects_.get(ch->handle_)) destroyNow(*ch);
   for (auto& s : subsystems_) s->objectDestroying(o);
