@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/EngineModules.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Runtime.h"
 #include "engine/runner/ScenarioRunner.h"
 #include "engine/scene/SceneManager.h"
@@ -54,19 +55,12 @@ struct PlayOptions {
 };
 
 bool readScenario(const std::string& file, nlohmann::json& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cerr << "scenario " << file << ": cannot be read\n";
-    return false;
-  }
-  try {
-    out = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    std::cerr << "scenario " << file << ": malformed JSON: " << e.what() << '\n';
+  if (std::string why = eng::readJsonFile(file, out); !why.empty()) {
+    std::cerr << "scenario " << why << '\n';
     return false;
   }
   if (!out.is_object() || !out.contains("steps") || !out["steps"].is_array()) {
-    std::cerr << "scenario " << file << ": needs a \"steps\" array\n";
+    std::cerr << "scenario " << eng::printableText(file) << ": needs a \"steps\" array\n";
     return false;
   }
   return true;
@@ -85,8 +79,14 @@ int play(const PlayOptions& o) {
   config.saveDir = o.saveDir.empty() ? defaultSaveDir() : std::filesystem::path(o.saveDir);
   config.seed = o.seed;
   config.memoryMb = 4096;
-  if (scenario.contains("memory_mb") && scenario["memory_mb"].is_number_integer())
-    config.memoryMb = scenario["memory_mb"].get<int>();
+  if (scenario.contains("memory_mb")) {
+    std::int64_t mb = 0;
+    if (!eng::detail::integerIn(scenario["memory_mb"], 1, 1 << 24, mb)) {
+      std::cerr << "scenario " << eng::printableText(o.scenario) << ": \"memory_mb\" takes megabytes, 1 or more\n";
+      return 2;
+    }
+    config.memoryMb = int(mb);
+  }
   if (o.memoryMb > 0) config.memoryMb = o.memoryMb;
 
   eng::Runtime rt(config);

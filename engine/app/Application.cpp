@@ -29,14 +29,37 @@ void Application::quit() {
 
 bool Application::quitRequested() const { return runtime_.quitRequested(); }
 
+namespace {
+
+// The host of an https:// address ("" when it is not one, or holds spaces or control characters).
+std::string_view httpsHost(std::string_view address) {
+  constexpr std::string_view scheme = "https://";
+  if (address.substr(0, scheme.size()) != scheme) return {};
+  for (unsigned char c : address)
+    if (c <= 0x20 || c == 0x7f) return {};
+  std::string_view rest = address.substr(scheme.size());
+  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (host.find('@') != std::string_view::npos) return {};  // no user part that could hide the real host
+  return host.substr(0, host.find(':'));
+}
+
+}  // namespace
+
 bool Application::openUrl(std::string_view address) {
   const nlohmann::json& settings = runtime_.settings();
   bool known = false;
   if (auto it = settings.find("urls"); it != settings.end() && it->is_object())
     for (const auto& v : *it)
       if (v.is_string() && !address.empty() && v.get<std::string>() == address) known = true;
-  if (!known) {
-    runtime_.log().warning(fmt::format("Refused to open \"{}\": not one of the game's addresses", printable(address)));
+  // Settings are data too: the address must also be https:// on one of the allowed hosts.
+  bool allowed = false;
+  const std::string_view host = httpsHost(address);
+  if (auto it = settings.find("url_hosts"); !host.empty() && it != settings.end() && it->is_array())
+    for (const auto& h : *it)
+      if (h.is_string() && h.get<std::string>() == host) allowed = true;
+  if (!known || !allowed) {
+    runtime_.log().warning(fmt::format("Refused to open \"{}\": {}", printable(address),
+                                       !known ? "not one of the game's addresses" : "not https:// on an allowed host"));
     return false;
   }
   opened_.emplace_back(address);

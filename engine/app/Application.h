@@ -24,7 +24,8 @@ class Application : public Subsystem {
   bool quitRequested() const;
 
   // Opens `address` only when it is one of the game's own addresses (a value of the "urls" object
-  // in the game's settings); anything else is refused with one log line. True when opened.
+  // in the game's settings) and an https:// address on a host of the settings' "url_hosts" list;
+  // anything else is refused with one log line. True when opened.
   bool openUrl(std::string_view address);
   const std::vector<std::string>& openedUrls() const { return opened_; }
 

@@ -1,7 +1,10 @@
 #pragma once
 // How each kind of field value is read from scene data, written back as JSON, and redirected when a
 // hierarchy is copied. Adding a new kind of field value means adding a FieldTraits specialisation.
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -53,9 +56,22 @@ template <class T, class Enable = void>
 struct FieldTraits;
 
 namespace detail {
+// A value quoted in an error: compact and cut short (defined with the JSON reader).
+std::string quotedValue(const nlohmann::json& value);
 inline bool typeError(LoadContext& ctx, const char* expected, const nlohmann::json& got) {
-  ctx.error(std::string("expected ") + expected + ", got " + got.dump());
+  ctx.error(std::string("expected ") + expected + ", got " + quotedValue(got));
   return false;
+}
+// A whole number within [lo, hi]; false for any other value (also one that does not fit 64 bits).
+inline bool integerIn(const nlohmann::json& j, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+  if (j.is_number_unsigned()) {
+    if (j.get<std::uint64_t>() > std::uint64_t(hi < 0 ? 0 : hi)) return false;
+    out = std::int64_t(j.get<std::uint64_t>());
+    return out >= lo;
+  }
+  if (!j.is_number_integer()) return false;
+  out = j.get<std::int64_t>();
+  return out >= lo && out <= hi;
 }
 }  // namespace detail
 
@@ -76,8 +92,8 @@ struct FieldTraits<int> {
   static const char* typeName() { return "int"; }
   static bool read(const nlohmann::json& j, int& out, LoadContext& ctx) {
     if (!j.is_number_integer()) return detail::typeError(ctx, "an integer", j);
-    const auto v = j.get<std::int64_t>();
-    if (v < INT32_MIN || v > INT32_MAX) return detail::typeError(ctx, "a 32-bit integer", j);
+    std::int64_t v = 0;
+    if (!detail::integerIn(j, INT32_MIN, INT32_MAX, v)) return detail::typeError(ctx, "a 32-bit integer", j);
     out = int(v);
     return true;
   }
@@ -90,19 +106,34 @@ struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static const char* typeName() { return sizeof(T) == 4 ? "float" : "double"; }
   static bool read(const nlohmann::json& j, T& out, LoadContext& ctx) {
     if (!j.is_number()) return detail::typeError(ctx, "a number", j);
-    out = j.get<T>();
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<T>::max()))
+      return detail::typeError(ctx, sizeof(T) == 4 ? "a number within the range of a float" : "a finite number", j);
+    out = T(v);
     return true;
   }
   static nlohmann::json write(T v) { return v; }
   static void remap(T&, const RefRemap&) {}
 };
 
+namespace detail {
+// An enumeration declares how many values it has with `constexpr int enumCount(E)` beside it (found
+// by argument-dependent lookup); without one, any non-negative 32-bit value is accepted.
+template <class T>
+constexpr std::int64_t enumLimit() {
+  if constexpr (requires { enumCount(T{}); }) return enumCount(T{});
+  else return std::int64_t(INT32_MAX) + 1;
+}
+}  // namespace detail
+
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
   static const char* typeName() { return "enum"; }
   static bool read(const nlohmann::json& j, T& out, LoadContext& ctx) {
-    if (!j.is_number_integer()) return detail::typeError(ctx, "an integer (enumeration value)", j);
-    out = T(j.get<int>());
+    std::int64_t v = 0;
+    if (!detail::integerIn(j, 0, detail::enumLimit<T>() - 1, v))
+      return detail::typeError(ctx, "an enumeration value (an integer in range)", j);
+    out = T(int(v));
     return true;
   }
   static nlohmann::json write(T v) { return int(v); }
@@ -128,7 +159,10 @@ bool readFloats(const nlohmann::json& j, float* out, LoadContext& ctx, int minCo
     return typeError(ctx, "an array of numbers", j);
   for (std::size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) return typeError(ctx, "an array of numbers", j);
-    out[i] = j[i].get<float>();
+    const double v = j[i].get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
+      return typeError(ctx, "numbers within the range of a float", j);
+    out[i] = float(v);
   }
   return true;
 }
@@ -167,6 +201,8 @@ struct FieldTraits<Color> {
   static bool read(const nlohmann::json& j, Color& out, LoadContext& ctx) {
     float v[4] = {1, 1, 1, 1};
     if (!detail::readFloats<4>(j, v, ctx, 3)) return false;
+    for (float c : v)
+      if (c < 0.0f || c > 1.0f) return detail::typeError(ctx, "colour channels from 0 to 1", j);
     out = Color{v[0], v[1], v[2], v[3]};
     return true;
   }
@@ -248,8 +284,9 @@ struct FieldTraits<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject>>> {
     } else if (j.is_object() && j.contains("object") && j["object"].is_string()) {
       path = j["object"].get<std::string>();
       if (j.contains("index")) {
-        if (!j["index"].is_number_integer()) return detail::typeError(ctx, "an integer index", j["index"]);
-        index = j["index"].get<int>();
+        std::int64_t i = 0;
+        if (!detail::integerIn(j["index"], 0, 1 << 20, i)) return detail::typeError(ctx, "an index of 0 or more", j["index"]);
+        index = int(i);
       }
     } else {
       return detail::typeError(ctx, "a component reference (object path)", j);

@@ -3,6 +3,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/SceneObject.h"
 
 namespace eng {
@@ -26,7 +27,8 @@ Log::Log() {
 Log::~Log() = default;
 
 void Log::write(LogLevel level, std::string_view text, const SceneObject* context) {
-  LogLine line{level, std::string(text), context ? context->path() : std::string()};
+  // One line each, whatever names from data hold: control characters escaped, very long text cut.
+  LogLine line{level, printableText(text, 4000), context ? printableText(context->path(), 400) : std::string()};
   if (echo_) {
     const auto lvl = level == LogLevel::Error     ? spdlog::level::err
                      : level == LogLevel::Warning ? spdlog::level::warn

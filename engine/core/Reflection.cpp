@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/JsonFile.h"
 #include "engine/math/Euler.h"
 
 namespace eng {
@@ -46,6 +47,8 @@ bool opArgFromJson(const nlohmann::json& j, ArgType type, OpArg& out) {
   }
   return false;
 }
+
+std::string detail::quotedValue(const nlohmann::json& value) { return quoteJson(value); }
 
 bool FieldTraits<Quat>::read(const nlohmann::json& j, Quat& out, LoadContext& ctx) {
   constexpr const char* kWant = "a quaternion [x, y, z, w] or {\"euler\": [x, y, z]}";

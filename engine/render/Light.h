@@ -9,6 +9,8 @@ class Runtime;
 
 enum class LightType { Directional = 0, Point = 1, Spot = 2 };
 enum class LightShadows { None = 0, Hard = 1, Soft = 2 };
+constexpr int enumCount(LightType) { return 3; }
+constexpr int enumCount(LightShadows) { return 3; }
 
 // A light source. Scene data: "lightType" (0 directional, 1 point, 2 spot), "intensity" (1), "color"
 // (white), "range" (10, point and spot lights), "shadows" (0 none, 1 hard, 2 soft).

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Runtime.h"
 #include "engine/math/Euler.h"
 
@@ -16,18 +17,10 @@ namespace eng {
 namespace {
 
 bool readJson(const std::filesystem::path& file, nlohmann::json& out, std::vector<std::string>& errors) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    errors.push_back(fmt::format("{}: cannot be read", file.string()));
-    return false;
-  }
-  try {
-    out = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    errors.push_back(fmt::format("{}: malformed JSON: {}", file.string(), e.what()));
-    return false;
-  }
-  return true;
+  std::string why = eng::readJsonFile(file, out);
+  if (why.empty()) return true;
+  errors.push_back(std::move(why));
+  return false;
 }
 
 }  // namespace
@@ -45,7 +38,7 @@ class SceneBuilder final : public LoadContext {
     if (!object_.empty()) where += fmt::format(": object \"{}\"", object_);
     if (!component_.empty()) where += fmt::format(", component {}", component_);
     if (!field_.empty()) where += fmt::format(", field \"{}\"", field_);
-    errors_.push_back(where + ": " + message);
+    errors_.push_back(printableText(where + ": " + message, 2000));  // names from data stay on one line
   }
   void defer(std::function<void()> resolve) override {
     deferred_.push_back([this, resolve = std::move(resolve), fl = file_, o = object_, c = component_, f = field_] {
@@ -102,8 +95,8 @@ class SceneBuilder final : public LoadContext {
       else error("\"tag\" must be a string");
     }
     if (j.contains("layer")) {
-      if (j["layer"].is_number_integer() && j["layer"].get<int>() >= 0 && j["layer"].get<int>() < 32)
-        o.setLayer(j["layer"].get<int>());
+      std::int64_t layer = 0;
+      if (detail::integerIn(j["layer"], 0, 31, layer)) o.setLayer(int(layer));
       else error("\"layer\" must be an integer from 0 to 31");
     }
     if (j.contains("active")) {
@@ -296,9 +289,11 @@ void parseScene(Runtime& rt, Scene& scene, const nlohmann::json& data, const std
   if (data.contains("settings")) {
     const auto& st = data["settings"];
     if (!st.is_object()) errors.push_back(file + ": \"settings\" must be an object");
-    else if (st.contains("ambient")) {
+    else {
+      for (auto it = st.begin(); it != st.end(); ++it)
+        if (it.key() != "ambient") errors.push_back(file + ": unknown key \"" + printableText(it.key(), 80) + "\" in \"settings\"");
       Color c;
-      if (FieldTraits<Color>::read(st["ambient"], c, b)) scene.ambientLight = c;
+      if (st.contains("ambient") && FieldTraits<Color>::read(st["ambient"], c, b)) scene.ambientLight = c;
     }
   }
   if (!data.contains("objects") || !data["objects"].is_array()) {
@@ -308,6 +303,24 @@ void parseScene(Runtime& rt, Scene& scene, const nlohmann::json& data, const std
   }
   b.resolve();
 }
+}  // namespace
+
+namespace {
+
+// Scene names become file names under scenes/, so only plain names are taken.
+bool plainSceneName(std::string_view name) {
+  if (name.empty() || name.size() > 200 || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
+  return true;
+}
+
+bool knownAssetKind(std::string_view kind) {
+  for (const char* k : {"audio", "textures", "materials", "controllers", "clips"})
+    if (kind == k) return true;
+  return false;
+}
+
 }  // namespace
 
 SceneManager::SceneManager(Runtime& runtime) : runtime_(runtime) {}
@@ -340,6 +353,10 @@ nlohmann::json SceneManager::readAssets(std::vector<std::string>& errors) const 
       continue;
     }
     for (auto kind = data.begin(); kind != data.end(); ++kind) {
+      if (!knownAssetKind(kind.key())) {
+        errors.push_back(file.string() + ": unknown asset kind \"" + printableText(kind.key(), 80) + "\"");
+        continue;
+      }
       if (!kind->is_object()) {
         errors.push_back(fmt::format("{}: \"{}\" must be an object of named assets", file.string(), kind.key()));
         continue;
@@ -371,19 +388,25 @@ bool SceneManager::setDataDir(const std::filesystem::path& dir) {
     if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
       errors.push_back((dir / "build.json").string() + ": needs a \"scenes\" array of names");
     } else {
+      for (auto it = build.begin(); it != build.end(); ++it)
+        if (it.key() != "scenes")
+          errors.push_back((dir / "build.json").string() + ": unknown key \"" + printableText(it.key(), 80) + "\"");
       for (const auto& s : build["scenes"]) {
-        if (s.is_string()) buildList_.push_back(s.get<std::string>());
-        else errors.push_back((dir / "build.json").string() + ": scene names must be strings");
+        if (!s.is_string()) errors.push_back((dir / "build.json").string() + ": scene names must be strings");
+        else if (!plainSceneName(s.get<std::string>()))
+          errors.push_back((dir / "build.json").string() + ": scene name " + quoteJson(s) +
+                           " must be a plain file name under scenes/ (no '/', '\\', \"..\" or control characters)");
+        else buildList_.push_back(s.get<std::string>());
       }
     }
   }
   runtime_.assets().setData(readAssets(errors));
+  std::error_code ec;
   nlohmann::json settings = nlohmann::json::object();
-  if (std::filesystem::exists(dir / "settings.json") && readJsonFile(dir / "settings.json", settings, errors)) {
+  if (std::filesystem::exists(dir / "settings.json", ec) && readJsonFile(dir / "settings.json", settings, errors)) {
     if (!settings.is_object()) errors.push_back((dir / "settings.json").string() + ": must be a JSON object");
     else runtime_.settings() = settings;
   }
-  std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir / "templates", ec))
     if (entry.is_regular_file() && entry.path().extension() == ".json")
       templates_[entry.path().stem().string()] = entry.path();
@@ -474,7 +497,7 @@ Scene* SceneManager::build(const std::string& name, const nlohmann::json& data, 
   Scene& scene = runtime_.newScene(name, buildIndexOf(name));
   parseScene(runtime_, scene, data, file, errors);
   if (!errors.empty()) {
-    for (auto* r : std::vector<SceneObject*>(scene.roots_)) runtime_.discardStaged(*r);
+    for (auto* r : std::exchange(scene.roots_, {})) runtime_.discardStaged(*r);
     runtime_.unloadScene(scene);
     for (const auto& e : errors) runtime_.log().error(e);
     runtime_.log().error(fmt::format("Scene \"{}\" not loaded", name));
@@ -606,11 +629,13 @@ SceneObject* SceneManager::copy(SceneObject& original, Vec3 position, Quat rotat
 
 std::vector<std::string> SceneManager::check(const SceneInspector& inspect) {
   std::vector<std::string> errors;
-  if (!std::filesystem::exists(dataDir_ / "build.json")) errors.push_back((dataDir_ / "build.json").string() + ": missing");
   nlohmann::json build;
-  if (readJsonFile(dataDir_ / "build.json", build, errors) &&
-      !(build.is_object() && build.contains("scenes") && build["scenes"].is_array()))
-    errors.push_back((dataDir_ / "build.json").string() + ": needs a \"scenes\" array of names");
+  if (readJsonFile(dataDir_ / "build.json", build, errors)) {
+    if (!(build.is_object() && build.contains("scenes") && build["scenes"].is_array()))
+      errors.push_back((dataDir_ / "build.json").string() + ": needs a \"scenes\" array of names");
+    else if (build["scenes"].empty())
+      errors.push_back((dataDir_ / "build.json").string() + ": the build list is empty: there is nothing to play");
+  }
   readAssets(errors);
   for (const auto& e : runtime_.assets().check()) errors.push_back("assets: " + e);
   auto checkScene = [&](const std::string& name, const std::filesystem::path& file) {
@@ -619,12 +644,13 @@ std::vector<std::string> SceneManager::check(const SceneInspector& inspect) {
     Scene& scene = runtime_.newScene(name, -1);
     parseScene(runtime_, scene, data, file.string(), errors);
     if (inspect) inspect(file.string(), scene);
-    for (auto* r : std::vector<SceneObject*>(scene.roots_)) runtime_.discardStaged(*r);
+    for (auto* r : std::exchange(scene.roots_, {})) runtime_.discardStaged(*r);
     runtime_.unloadScene(scene);
   };
   for (const auto& name : buildList_) {
     const auto file = dataDir_ / "scenes" / (name + ".json");
-    if (!std::filesystem::exists(file)) errors.push_back(file.string() + ": scene of the build list is missing");
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) errors.push_back(file.string() + ": scene of the build list is missing");
     else checkScene(name, file);
   }
   for (const auto& [name, file] : templates_) {

@@ -8,6 +8,7 @@ namespace game {
 
 // The kinds of reward a finished rewarded video can pay.
 enum class RewardState { Coin = 0 };
+constexpr int enumCount(RewardState) { return 1; }
 
 class SaveSystem : public Component {
  public:

@@ -116,7 +116,9 @@ TEST(AnimatorController, AWellFormedControllerLoads) {
 
 TEST(AnimatorController, TheDataCheckReadsControllersAndClipsNoSceneUses) {
   const auto dir = testsupport::freshTempDir();
-  std::ofstream(dir / "build.json") << R"({"scenes": []})";
+  std::ofstream(dir / "build.json") << R"({"scenes": ["Empty"]})";
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes/Empty.json") << R"({"objects": []})";
   std::ofstream(dir / "assets.json") << R"({
     "controllers": {"Unused": {"states": {"A": {"next": "B"}}}, "Fine": {"states": {"A": {}}}},
     "clips": {"Stray": {"lenght": 2}}

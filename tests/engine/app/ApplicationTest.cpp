@@ -27,7 +27,10 @@ const char* kMore = "https://store.example/dev/maker";
 
 TEST(Application, OpensOnlyTheGamesOwnAddresses) {
   testsupport::TestRuntime t(engineOnly());
-  t->settings()["urls"] = {{"rate", kStore}, {"more", kMore}};
+  t->settings()["urls"] = {{"rate", kStore}, {"more", kMore}, {"file", "file:///etc/passwd"}, {"js", "javascript:alert(1)"},
+                           {"plain", "http://store.example/app/citygame"}, {"other", "https://elsewhere.example/x"},
+                           {"user", "https://store.example@evil.example/"}};
+  t->settings()["url_hosts"] = {"store.example"};
   Application* app = Application::of(t.rt());
   ASSERT_NE(app, nullptr);
 
@@ -42,7 +45,11 @@ TEST(Application, OpensOnlyTheGamesOwnAddresses) {
       {"https://store.example/app/CITYGAME", false},
       {"rate", false},  // a key is not an address
       {"", false},
-      {"file:///etc/passwd", false},
+      {"file:///etc/passwd", false},  // even when the settings list it
+      {"javascript:alert(1)", false},
+      {"http://store.example/app/citygame", false},
+      {"https://elsewhere.example/x", false},
+      {"https://store.example@evil.example/", false},
       {std::string("https://evil.example/\n") + std::string(500, 'a'), false},
   };
   for (const auto& c : cases) {

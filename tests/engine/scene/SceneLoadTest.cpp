@@ -216,7 +216,7 @@ TEST_F(SceneLoadTest, DataDirectoryScenesTemplatesAndCheck) {
   };
   EXPECT_TRUE(has("Second.json: object \"B\", component Holder, field \"target\": reference \"Gone\" names no object"));
   EXPECT_TRUE(has("Broken.json: malformed JSON"));
-  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems.size(), 2u) << ::testing::PrintToString(problems);
 
   // An asynchronous load completes on a later frame.
   auto op = sm.loadAsync("First", false);
@@ -284,7 +284,8 @@ TEST_F(SceneLoadTest, FragmentErrorsNameTheFragmentAndNamesStayInsideTheParts) {
 
 TEST_F(SceneLoadTest, SplitAssetFilesMergeAndANameDefinedTwiceIsAnError) {
   const auto dir = testsupport::freshTempDir();
-  writeFile(dir / "build.json", R"({"scenes": []})");
+  writeFile(dir / "build.json", R"({"scenes": ["Empty"]})");
+  writeFile(dir / "scenes/Empty.json", R"({"objects": []})");
   writeFile(dir / "assets.json", R"({"audio": {"Coin": {"length": 0.4}}})");
   writeFile(dir / "assets/rides.json", R"({"audio": {"Whirl": {"length": 2}}, "textures": {"Sky": {"width": 4, "height": 4}}})");
   writeFile(dir / "assets/story.json", R"({"audio": {"Coin": {"length": 9}}})");
