@@ -7,6 +7,10 @@ target_compile_options(citygame_options INTERFACE -Wall -Wextra -Wpedantic -Wno-
 if(CITYGAME_WERROR)
   target_compile_options(citygame_options INTERFACE -Werror)
 endif()
+if(CITYGAME_FUZZ)
+  # Coverage feedback for the fuzz targets in every library they reach.
+  target_compile_options(citygame_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 if(CITYGAME_SANITIZE)
   target_compile_options(citygame_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(citygame_options INTERFACE -fsanitize=address,undefined)
