@@ -39,6 +39,8 @@ class Component {
   bool enabled() const { return enabled_; }
   void setEnabled(bool enabled);
   bool isActiveAndEnabled() const;
+  // Destruction asked for without a delay: it takes effect at the end of the frame.
+  bool destroyPending() const { return destroyPending_; }
 
   // Delayed calls of this component's own operations by name, on game time. Several pending calls of
   // one name each run; cancelling by name drops all of them. They keep running while the component

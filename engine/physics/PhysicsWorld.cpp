@@ -8,6 +8,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/ShapeRays.h"
 
 namespace eng {
 
@@ -60,30 +61,66 @@ struct TriggerFilter : btOverlapFilterCallback {
   }
 };
 
+// A collider whose destruction, or its object's or an ancestor's, has been asked for: it takes part
+// in no further report, so a coin taken by the first of a car's colliders is not taken again by
+// the second in the same step.
+bool goingAway(const Collider& c) {
+  if (c.destroyPending()) return true;
+  for (const SceneObject* o = &c.object(); o; o = o->parent())
+    if (o->destroyPending()) return true;
+  return false;
+}
+
 bool acceptsQuery(const Proxy* p, bool hitTriggers) { return p && (hitTriggers || !p->trigger); }
 
 bool ignored(const Proxy* p, const SceneObject* ignore) {
   return ignore && (p->object == ignore || p->object->isDescendantOf(*ignore));
 }
 
-// Closest ray hit on a surface the ray enters (a ray that starts inside a collider leaves it
-// without hitting it).
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-  RayCallback(const btVector3& from, const btVector3& to, bool triggers, const SceneObject* ignore)
-      : ClosestRayResultCallback(from, to), triggers(triggers), ignore(ignore) {}
+// The colliders whose bounds a ray crosses; the exact test is ours (see ShapeRays.h), so Bullet's
+// own narrow phase is skipped.
+struct RayCandidates : btCollisionWorld::RayResultCallback {
+  RayCandidates(bool triggers, const SceneObject* ignore) : triggers(triggers), ignore(ignore) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const Proxy* p = proxyOf(proxy);
-    return acceptsQuery(p, triggers) && !ignored(p, ignore);
+    Proxy* p = proxyOf(proxy);
+    if (acceptsQuery(p, triggers) && !ignored(p, ignore)) found.push_back(p);
+    return false;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    if (n.dot(m_rayToWorld - m_rayFromWorld) > 0 || r.m_hitFraction <= 0) return m_closestHitFraction;
-    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
-  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
   bool triggers;
   const SceneObject* ignore;
+  mutable std::vector<Proxy*> found;
 };
+
+// Where a ray (unit `dir`) enters the proxy's shape within `maxT`, in world space.
+bool rayEnters(const Proxy& p, const glm::dvec3& from, const glm::dvec3& dir, double maxT, ShapeRayHit& hit) {
+  const btTransform& t = p.query->getWorldTransform();
+  const btMatrix3x3& basis = t.getBasis();
+  const btVector3& origin = t.getOrigin();
+  glm::dmat3 rot;  // shape frame to world, column by column
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) rot[c][r] = double(basis[r][c]);
+  const glm::dvec3 o = glm::transpose(rot) * (from - glm::dvec3(origin.x(), origin.y(), origin.z()));
+  const glm::dvec3 d = glm::transpose(rot) * dir;
+  bool ok = false;
+  switch (p.desc.kind) {
+    case ColliderShape::Kind::Box: {
+      const btVector3 h = static_cast<const btBoxShape*>(p.shape.get())->getHalfExtentsWithMargin();
+      ok = rayEntersBox(o, d, glm::dvec3(h.x(), h.y(), h.z()), maxT, hit);
+      break;
+    }
+    case ColliderShape::Kind::Sphere:
+      ok = rayEntersSphere(o, d, static_cast<const btSphereShape*>(p.shape.get())->getRadius(), maxT, hit);
+      break;
+    case ColliderShape::Kind::Capsule: {
+      const auto* c = static_cast<const btCapsuleShape*>(p.shape.get());
+      ok = rayEntersCapsule(o, d, c->getRadius(), c->getHalfHeight(), maxT, hit);
+      break;
+    }
+  }
+  if (ok) hit.normal = rot * hit.normal;
+  return ok;
+}
 
 // Closest hit of a swept shape, ignoring `self` (its object and descendants) and surfaces that the
 // motion leaves rather than approaches.
@@ -752,7 +789,7 @@ struct PhysicsWorld::Impl {
       for (Component* c : o->components()) handles.push_back(c->handle());
       for (Handle h : handles) {
         Component* c = rt.component(h);
-        if (!c || &c->object() != o || !o->activeInHierarchy()) continue;
+        if (!c || &c->object() != o || !o->activeInHierarchy() || c->destroyPending()) continue;
         if (!disabledToo && !c->enabled()) continue;
         rt.guard(c, name, [&] { call(*c); });
       }
@@ -762,7 +799,7 @@ struct PhysicsWorld::Impl {
   void deliverTrigger(const PairKey& k, bool enter) {
     Collider* a = liveCollider(k.a);
     Collider* b = liveCollider(k.b);
-    if (!a || !b) return;  // disabled or gone since the step: no report
+    if (!a || !b || goingAway(*a) || goingAway(*b)) return;  // disabled, gone or going since the step
     const Collider* trigger = a->isTrigger ? a : b;
     const Collider* other = trigger == a ? b : a;
     const char* name = enter ? "trigger enter" : "trigger exit";
@@ -780,7 +817,7 @@ struct PhysicsWorld::Impl {
   void deliverCollision(const PairKey& k, Vec3 relative) {
     Collider* a = liveCollider(k.a);
     Collider* b = liveCollider(k.b);
-    if (!a || !b) return;
+    if (!a || !b || goingAway(*a) || goingAway(*b)) return;
     rt.trace().emit("collision", {{"object", a->object().path()}, {"other", b->object().path()}});
     const auto ra = recipients(*a);
     const auto rb = recipients(*b);
@@ -951,11 +988,26 @@ struct PhysicsWorld::Impl {
     const float dist = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + direction / len * dist);
-    RayCallback cb(from, to, hitTriggers, ignore);
+    RayCandidates cb(hitTriggers, ignore);
     qworld->rayTest(from, to, cb);
-    const Proxy* p = cb.hasHit() ? proxyOf(cb.m_collisionObject) : nullptr;
-    if (!p) return false;
-    fillHit(hit, *p, cb, dist, cb.m_hitPointWorld, cb.m_hitNormalWorld);
+    const glm::dvec3 o(origin);
+    const glm::dvec3 dir = glm::normalize(glm::dvec3(direction));
+    const Proxy* best = nullptr;
+    ShapeRayHit nearest;
+    nearest.t = dist;
+    for (const Proxy* p : cb.found) {
+      ShapeRayHit h;
+      // Equal distances go to the lower handle, so the answer does not hang on broadphase order.
+      if (!rayEnters(*p, o, dir, nearest.t, h)) continue;
+      if (best && h.t == nearest.t && best->handle.packed() < p->handle.packed()) continue;
+      best = p;
+      nearest = h;
+    }
+    if (!best) return false;
+    hit.collider = best->collider;
+    hit.point = Vec3(o + dir * nearest.t);
+    hit.normal = Vec3(glm::normalize(nearest.normal));
+    hit.distance = float(nearest.t);
     return true;
   }
 

@@ -18,6 +18,9 @@
 //    leave. A pair that overlaps when the collider is enabled again, or its object shown again,
 //    enters anew.
 //  - A placement set by script is seen at the next step.
+//  - Once the destruction of a collider, its object or an ancestor has been asked for (without a
+//    delay), its pairs report nothing more, enter, leave or collision; nor does a component whose
+//    own destruction has been asked for receive any.
 // Collision reports: when two solid colliders (at least one of them on a dynamic body) start
 // touching, every enabled component of both objects (and of their bodies' objects) gets
 // onCollisionEnter with the other collider and its object; they touch again only after parting.

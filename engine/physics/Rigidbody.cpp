@@ -38,15 +38,24 @@ void Rigidbody::onDisable() {
   if (auto* w = PhysicsWorld::of(runtime())) w->removeBody(*this);
 }
 
+// The world body as it stands now, when it takes velocities and pushes. A body that a script has
+// just switched from kinematic to dynamic becomes dynamic at the next step; until then (and before
+// the body reaches the world) what is asked of it is kept and applied at that moment, so a switch
+// followed by a push in the same call moves it.
+btRigidBody* Rigidbody::dynamicBody() const {
+  btRigidBody* b = live(body_);
+  return b && !b->isKinematicObject() && !isKinematic ? b : nullptr;
+}
+
 Vec3 Rigidbody::velocity() const {
-  if (auto* b = live(body_)) return toVec(b->getLinearVelocity());
+  if (auto* b = live(body_); b && (!b->isKinematicObject() || isKinematic)) return toVec(b->getLinearVelocity());
   return pendingVelocity_;
 }
 
 void Rigidbody::setVelocity(Vec3 v) {
+  if (isKinematic) return;
   v = masked(v, constraints);
-  if (auto* b = live(body_)) {
-    if (b->isKinematicObject()) return;
+  if (auto* b = dynamicBody()) {
     b->setLinearVelocity(toBt(v));
     if (v != Vec3(0.0f)) b->activate(true);
   } else {
@@ -55,13 +64,13 @@ void Rigidbody::setVelocity(Vec3 v) {
 }
 
 Vec3 Rigidbody::angularVelocity() const {
-  if (auto* b = live(body_)) return toVec(b->getAngularVelocity());
+  if (auto* b = live(body_); b && (!b->isKinematicObject() || isKinematic)) return toVec(b->getAngularVelocity());
   return pendingAngularVelocity_;
 }
 
 void Rigidbody::setAngularVelocity(Vec3 w) {
-  if (auto* b = live(body_)) {
-    if (b->isKinematicObject()) return;
+  if (isKinematic) return;
+  if (auto* b = dynamicBody()) {
     b->setAngularVelocity(toBt(w) * b->getAngularFactor());
     if (w != Vec3(0.0f)) b->activate(true);
   } else {
@@ -70,18 +79,18 @@ void Rigidbody::setAngularVelocity(Vec3 w) {
 }
 
 void Rigidbody::addImpulse(Vec3 impulse) {
-  if (auto* b = live(body_)) {
-    if (b->isKinematicObject()) return;
+  if (isKinematic) return;
+  if (auto* b = dynamicBody()) {
     b->applyCentralImpulse(toBt(impulse));
     b->activate(true);
-  } else if (!isKinematic) {
+  } else {
     pendingVelocity_ += masked(impulse / std::max(mass, 1e-4f), constraints);
   }
 }
 
 void Rigidbody::addForce(Vec3 force) {
-  if (auto* b = live(body_)) {
-    if (b->isKinematicObject()) return;
+  if (isKinematic) return;
+  if (auto* b = dynamicBody()) {
     b->applyCentralForce(toBt(force));
     b->activate(true);
   } else {

@@ -2,9 +2,14 @@
 // A body moved by the physics world: its object and the colliders on it and its descendants move
 // together. A kinematic body follows its object's placement and pushes dynamic bodies aside; it is
 // not moved by physics. A Rigidbody takes part while it is enabled on an active object.
+// `isKinematic` may change at any time; velocities, pushes and forces given to a body whose switch
+// to dynamic has not reached the world yet wait for it (the next step), so a prop switched and
+// pushed in one call moves. A kinematic body ignores them.
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/math/Types.h"
+
+class btRigidBody;
 
 namespace eng {
 
@@ -59,6 +64,8 @@ class Rigidbody : public Component {
   void onDisable() override;
 
  private:
+  btRigidBody* dynamicBody() const;
+
   friend class PhysicsWorld;
   friend struct physics_detail::Body;
   physics_detail::Body* body_ = nullptr;  // set while the body is in a world

@@ -230,5 +230,33 @@ TEST_F(TpcFixture, AnimationMultiplierScalesTheAnimatorOnTheGroundOnly) {
   EXPECT_NEAR(inAir.stateTime() - a0, 2.0, 0.01);     // its own speed only
 }
 
+// Walking across a flat floor of any size, the ground check finds it on every physics step.
+class TpcLargeFloorTest : public ::testing::TestWithParam<float> {};
+
+TEST_P(TpcLargeFloorTest, WalkingCharacterIsGroundedOnEveryStep) {
+  const float size = GetParam();
+  testsupport::TestRuntime t{engineOnly()};
+  t->registry().add<CountingSteps, ThirdPersonController>("CountingSteps");
+  t.load({{"objects",
+           {ground({0, -0.5f, 0}, {size, 1, size}), character({size * 0.3f, 0, -size * 0.2f}),
+            {{"name", "NoNavigation"}, {"components", {{{"type", "NavMeshSurface"}}}}}}}});
+  auto& c = t.get<CountingSteps>("Walker");
+  t.frames(20);
+  ASSERT_TRUE(c.isGrounded());
+  // Walking to and fro for 8 s of physics steps.
+  ScriptedInput& input = Input::of(t.rt())->scripted();
+  int airborne = 0;
+  for (int i = 0; i < 400; ++i) {
+    input.holdAxis("Vertical", (i / 100) % 2 == 0 ? 1.0f : -1.0f);
+    t.frames(1, 0.02);
+    if (!c.isGrounded()) ++airborne;
+  }
+  EXPECT_EQ(airborne, 0);
+  EXPECT_NEAR(t.obj("Walker").position().y, 0.0f, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TpcLargeFloorTest, ::testing::Values(40.0f, 400.0f, 1000.0f, 3000.0f),
+                         [](const auto& info) { return "Floor" + std::to_string(int(info.param)); });
+
 }  // namespace
 }  // namespace eng

@@ -105,6 +105,28 @@ TEST_F(RigidbodyTest, KinematicBodyPushesADynamicOne) {
   EXPECT_GT(crate.position().x, 2.5f);
 }
 
+TEST_F(RigidbodyTest, SwitchedToDynamicAndPushedInOneCallMoves) {
+  SceneObject& o = body({{"isKinematic", true}, {"useGravity", false}, {"mass", 2.0}});
+  fixedSteps(3);
+  // A roadside prop hit by a car: dynamic and pushed in the same call.
+  rb().isKinematic = false;
+  rb().addImpulse({0, 0, -15});
+  EXPECT_NEAR(rb().velocity().z, -7.5f, 1e-5f) << "impulse over mass, before the switch reaches the world";
+  fixedSteps(1);
+  EXPECT_NEAR(rb().velocity().z, -7.5f, 1e-4f);
+  EXPECT_NEAR(o.position().z, -7.5f * kDt, 1e-4f);
+  fixedSteps(9);
+  EXPECT_NEAR(o.position().z, -7.5f * kDt * 10, 1e-3f);
+
+  // Switched back to kinematic: pushes in the same call are ignored, the body stops where it is.
+  rb().isKinematic = true;
+  rb().addImpulse({0, 0, 100});
+  rb().setVelocity({5, 0, 0});
+  const Vec3 at = o.position();
+  fixedSteps(5);
+  EXPECT_NEAR(glm::distance(o.position(), at), 0.0f, 1e-5f);
+}
+
 TEST_F(RigidbodyTest, ImpulseChangesVelocityByImpulseOverMass) {
   SceneObject& o = body({{"useGravity", false}, {"mass", 2.0}});
   rb().addImpulse({4, 0, 0});

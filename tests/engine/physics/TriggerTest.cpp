@@ -217,6 +217,74 @@ TEST(CollisionTest, ReportsNameTheTouchingColliderOfABodyWithSeveral) {
   EXPECT_NEAR(t.obj("Car/Wheels").position().y, 0.5f, 0.03f);
 }
 
+// Takes itself away on its first report, as a coin does when a car picks it up.
+class Taker : public Component {
+ public:
+  static inline int taken = 0;  // outlives the takers
+  static void reflect(ClassBuilder<Taker>&) {}
+
+ protected:
+  void onTriggerEnter(Collider&) override { take(); }
+  void onCollisionEnter(const Collision&) override { take(); }
+
+ private:
+  void take() {
+    ++taken;
+    runtime().destroy(object());
+  }
+};
+
+// A car body with two colliders, teleported so that both reach the coin in the same step.
+const json kCoinAndCar = json::parse(R"({"objects": [
+  {"name": "Coin", "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}, {"type": "Taker"}]},
+  {"name": "Car", "position": [-10, 0, 0], "components": [
+    {"type": "Rigidbody", "useGravity": false}, {"type": "BoxCollider", "center": [0.5, 0, 0]},
+    {"type": "BoxCollider", "center": [-0.5, 0, 0]}, {"type": "Recorder"}]}
+]})");
+
+TEST(DestroyedReportsTest, AnObjectBeingDestroyedIsReportedNoMore) {
+  TestRuntime t{{.withGame = false}};
+  t->registry().add<Recorder>("Recorder");
+  t->registry().add<Taker>("Taker");
+  t.load(kCoinAndCar);
+  t.frames(2);
+  Taker::taken = 0;
+  t.obj("Car").setPosition({0, 0, 0});
+  t.frames(2);
+  EXPECT_EQ(Taker::taken, 1) << "one car, one coin";
+  EXPECT_EQ(t.get<Recorder>("Car").events, Events{"enter Coin"});
+  EXPECT_EQ(t->find("Coin"), nullptr);
+
+  // The car itself going away: a trigger it drives into hears nothing of it.
+  t.load(kCoinAndCar, "Again");
+  t.frames(2);
+  SceneObject& car = t.obj("Car");
+  car.setPosition({0, 0, 0});
+  t->destroy(car);
+  Taker::taken = 0;
+  t.frames(2);
+  EXPECT_EQ(Taker::taken, 0);
+  EXPECT_NE(t->find("Coin"), nullptr);
+}
+
+TEST(DestroyedReportsTest, ABodyBeingDestroyedCollidesOnce) {
+  TestRuntime t{{.withGame = false}};
+  t->registry().add<Recorder>("Recorder");
+  t->registry().add<Taker>("Taker");
+  // A crate with two colliders side by side lands flat: both touch in the same step.
+  t.load(json::parse(R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}, {"type": "Recorder"}]},
+    {"name": "Crate", "position": [0, 1, 0], "components": [
+      {"type": "Rigidbody", "constraints": 112}, {"type": "BoxCollider", "center": [0.6, 0, 0]},
+      {"type": "BoxCollider", "center": [-0.6, 0, 0]}, {"type": "Taker"}]}
+  ]})"));
+  Taker::taken = 0;
+  t.run(2.0);
+  EXPECT_EQ(Taker::taken, 1);
+  EXPECT_EQ(t.get<Recorder>("Ground").events, Events{"hit Crate"});
+  EXPECT_EQ(t->find("Crate"), nullptr);
+}
+
 // The same scene, seed and frame step give the same placements, bit for bit.
 std::vector<Vec3> pileUp() {
   TestRuntime t{{.withGame = false}};
