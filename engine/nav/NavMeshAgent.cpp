@@ -5,6 +5,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/math/Euler.h"
 #include "engine/nav/NavMeshWorld.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace eng {
 
@@ -69,17 +70,38 @@ void NavMeshAgent::resetPath() {
   next_ = 0;
   hasPath_ = false;
   velocity_ = Vec3(0.0f);
+  releaseBody();
+}
+
+void NavMeshAgent::onDisable() { releaseBody(); }
+
+void NavMeshAgent::holdBody() {
+  if (held_) return;
+  Rigidbody* rb = object().getComponent<Rigidbody>().get();
+  if (!rb || rb->isKinematic) return;
+  rb->isKinematic = true;
+  held_ = rb;
+}
+
+void NavMeshAgent::releaseBody() {
+  if (Rigidbody* rb = held_.get()) rb->isKinematic = false;
+  held_.reset();
 }
 
 void NavMeshAgent::update() {
   velocity_ = Vec3(0.0f);
-  if (!hasPath_ || corners_.empty()) return;
-  const float dt = runtime().time().deltaTime();
-  if (dt <= 0) return;
-  if (remainingDistance() <= stoppingDistance) {
-    if (stoppingDistance <= 0) resetPath();
+  if (!hasPath_ || corners_.empty()) {
+    releaseBody();
     return;
   }
+  if (remainingDistance() <= stoppingDistance) {
+    if (stoppingDistance <= 0) resetPath();
+    releaseBody();
+    return;
+  }
+  holdBody();
+  const float dt = runtime().time().deltaTime();
+  if (dt <= 0) return;
   Vec3 at = feet();
   const Vec3 from = at;
   float budget = std::max(speed, 0.0f) * dt;
@@ -102,7 +124,10 @@ void NavMeshAgent::update() {
   }
   object().setPosition(at + Vec3(0.0f, baseOffset, 0.0f));
   velocity_ = (at - from) / dt;
-  if (next_ >= corners_.size() && stoppingDistance <= 0) hasPath_ = false;
+  if (next_ >= corners_.size() && stoppingDistance <= 0) {
+    hasPath_ = false;
+    releaseBody();
+  }
 
   // Turn towards the way it walks, about the vertical only.
   const Vec3 flat(heading.x, 0.0f, heading.z);

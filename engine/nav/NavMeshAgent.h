@@ -1,13 +1,20 @@
 #pragma once
 // Walks its object along paths on the navigation mesh at `speed`, turning at `angularSpeed`,
 // while the component is enabled. The object stands `baseOffset` above the mesh.
+//
+// On an object with a dynamic Rigidbody the agent drives the body: while it steers along a path it
+// makes the body kinematic (so gravity and pushes do not fight it), and hands it back to physics,
+// dynamic and at rest, when the path ends, is reset, or the agent is disabled.
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Reflection.h"
 #include "engine/math/Types.h"
 
 namespace eng {
+
+class Rigidbody;
 
 class NavMeshAgent : public Component {
  public:
@@ -37,9 +44,12 @@ class NavMeshAgent : public Component {
 
  protected:
   void update() override;
+  void onDisable() override;
 
  private:
   Vec3 feet() const;
+  void holdBody();
+  void releaseBody();
 
   std::vector<Vec3> corners_;
   std::size_t next_ = 0;  // the corner walked towards
@@ -48,6 +58,7 @@ class NavMeshAgent : public Component {
   bool hasPath_ = false;
   PathStatus status_ = Invalid;
   bool warned_ = false;  // one log line per run of failures, not one per frame
+  Ref<Rigidbody> held_;  // the body made kinematic while steering
 };
 
 }  // namespace eng

@@ -12,7 +12,10 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavMeshSurface.h"
-#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/SphereCollider.h"
 
 namespace eng {
 
@@ -29,30 +32,93 @@ struct Geometry {
   std::array<float, 3> bmin{0, 0, 0}, bmax{0, 0, 0};
 };
 
-// A box's 12 triangles in world space, wound so that their normals point out of the box (Recast
-// reads walkable faces from the winding).
-void addBox(Geometry& g, const BoxCollider& box) {
-  const SceneObject& o = box.object();
-  const Mat4 m = o.localToWorld();
-  const Vec3 half = glm::abs(box.size) * 0.5f;
-  const Vec3 localCentre = box.center;
+// Triangles of a convex solid, wound so that their normals point away from `centre`, inside it
+// (Recast reads walkable faces from the winding).
+void addTriangle(Geometry& g, int base, const std::vector<Vec3>& v, int i, int j, int k, Vec3 centre) {
+  const Vec3 n = glm::cross(v[std::size_t(j)] - v[std::size_t(i)], v[std::size_t(k)] - v[std::size_t(i)]);
+  const Vec3 out = (v[std::size_t(i)] + v[std::size_t(j)] + v[std::size_t(k)]) / 3.0f - centre;
+  if (glm::dot(n, out) >= 0) g.tris.insert(g.tris.end(), {base + i, base + j, base + k});
+  else g.tris.insert(g.tris.end(), {base + i, base + k, base + j});
+}
+
+void addVerts(Geometry& g, const std::vector<Vec3>& v) {
+  for (const Vec3& p : v) g.verts.insert(g.verts.end(), {p.x, p.y, p.z});
+}
+
+// A box's 12 triangles in world space.
+void addBox(Geometry& g, const Mat4& m, Vec3 localCentre, Vec3 size) {
+  const Vec3 half = glm::abs(size) * 0.5f;
   const int base = int(g.verts.size() / 3);
-  Vec3 world[8];
+  std::vector<Vec3> world(8);
   for (int i = 0; i < 8; ++i) {
     const Vec3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
-    world[i] = Vec3(m * Vec4(localCentre + corner, 1.0f));
-    g.verts.insert(g.verts.end(), {world[i].x, world[i].y, world[i].z});
+    world[std::size_t(i)] = Vec3(m * Vec4(localCentre + corner, 1.0f));
   }
+  addVerts(g, world);
   const Vec3 centre = Vec3(m * Vec4(localCentre, 1.0f));
   static constexpr int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
   for (const auto& f : faces) {
-    const int quad[2][3] = {{f[0], f[1], f[2]}, {f[0], f[2], f[3]}};
-    for (const auto& t : quad) {
-      const Vec3 a = world[t[0]], b = world[t[1]], c = world[t[2]];
-      const Vec3 n = glm::cross(b - a, c - a);
-      const Vec3 out = (a + b + c) / 3.0f - centre;
-      if (glm::dot(n, out) >= 0) g.tris.insert(g.tris.end(), {base + t[0], base + t[1], base + t[2]});
-      else g.tris.insert(g.tris.end(), {base + t[0], base + t[2], base + t[1]});
+    addTriangle(g, base, world, f[0], f[1], f[2], centre);
+    addTriangle(g, base, world, f[0], f[2], f[3], centre);
+  }
+}
+
+// A sphere (halfLength 0) or an upright capsule in the object's frame, as rings of `kSides` points
+// from the bottom pole to the top one. Sizes are world units; the object's rotation and position
+// place it, as the physics world does (radius by the largest scale, capsule height by the y scale).
+void addRounded(Geometry& g, const SceneObject& o, Vec3 localCentre, float radius, float halfLength) {
+  constexpr int kSides = 12;
+  constexpr int kCapRings = 3;  // rings between a pole and the equator
+  const Quat r = o.rotation();
+  const Vec3 centre = o.position() + r * (localCentre * o.lossyScale());
+  std::vector<Vec3> v;
+  std::vector<int> ringStart;
+  v.push_back(centre + r * Vec3(0, -halfLength - radius, 0));
+  auto ring = [&](float y, float ringRadius) {
+    ringStart.push_back(int(v.size()));
+    for (int s = 0; s < kSides; ++s) {
+      const float a = 2.0f * 3.14159265f * float(s) / float(kSides);
+      v.push_back(centre + r * Vec3(ringRadius * std::cos(a), y, ringRadius * std::sin(a)));
+    }
+  };
+  for (int i = 1; i <= kCapRings; ++i) {  // lower cap, up to the equator
+    const float t = 1.5707963f * float(kCapRings - i) / float(kCapRings);
+    ring(-halfLength - radius * std::sin(t), radius * std::cos(t));
+  }
+  for (int i = halfLength > 0 ? 0 : 1; i < kCapRings; ++i) {  // upper cap; a sphere shares the equator
+    const float t = 1.5707963f * float(i) / float(kCapRings);
+    ring(halfLength + radius * std::sin(t), radius * std::cos(t));
+  }
+  v.push_back(centre + r * Vec3(0, halfLength + radius, 0));
+  const int base = int(g.verts.size() / 3);
+  addVerts(g, v);
+  const int top = int(v.size()) - 1;
+  for (int s = 0; s < kSides; ++s) {
+    const int n = (s + 1) % kSides;
+    addTriangle(g, base, v, 0, ringStart.front() + s, ringStart.front() + n, centre);
+    addTriangle(g, base, v, top, ringStart.back() + s, ringStart.back() + n, centre);
+    for (std::size_t k = 0; k + 1 < ringStart.size(); ++k) {
+      const int a = ringStart[k], b = ringStart[k + 1];
+      addTriangle(g, base, v, a + s, b + s, b + n, centre);
+      addTriangle(g, base, v, a + s, b + n, a + n, centre);
+    }
+  }
+}
+
+void addCollider(Geometry& g, const Collider& c) {
+  const SceneObject& o = c.object();
+  const ColliderShape shape = c.shape();
+  const Vec3 s = glm::abs(o.lossyScale());
+  switch (shape.kind) {
+    case ColliderShape::Kind::Box: addBox(g, o.localToWorld(), c.center, shape.size); break;
+    case ColliderShape::Kind::Sphere:
+      addRounded(g, o, c.center, std::abs(shape.radius) * std::max({s.x, s.y, s.z}), 0.0f);
+      break;
+    case ColliderShape::Kind::Capsule: {
+      const float radius = std::abs(shape.radius) * std::max(s.x, s.z);
+      const float height = std::max(std::abs(shape.height) * s.y, 2.0f * radius);
+      addRounded(g, o, c.center, radius, height * 0.5f - radius);
+      break;
     }
   }
 }
@@ -98,16 +164,14 @@ struct NavMeshWorld::Impl {
 
   Geometry gather() const {
     Geometry g;
-    std::vector<const BoxCollider*> boxes;
     bool anySurface = false;
     for (NavMeshSurface* s : rt.componentsOf<NavMeshSurface>())
       if (s->enabled()) anySurface = true;
-    for (BoxCollider* b : rt.componentsOf<BoxCollider>()) {
-      if (!b->enabled() || b->isTrigger || b->attachedRigidbody()) continue;
-      if (anySurface && !underSurface(b->object())) continue;
-      boxes.push_back(b);
+    for (Collider* c : rt.componentsOf<Collider>()) {
+      if (!c->enabled() || c->isTrigger || c->attachedRigidbody() || dynamic_cast<CharacterController*>(c)) continue;
+      if (anySurface && !underSurface(c->object())) continue;
+      addCollider(g, *c);
     }
-    for (const BoxCollider* b : boxes) addBox(g, *b);
     if (!g.verts.empty()) {
       g.bmin = {g.verts[0], g.verts[1], g.verts[2]};
       g.bmax = g.bmin;

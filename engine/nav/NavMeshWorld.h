@@ -1,6 +1,8 @@
 #pragma once
-// The navigation mesh: built from the loaded scenes' static box colliders whenever a scene
-// loads (or on rebuild()), and the path queries agents use.
+// The navigation mesh: built from the loaded scenes' static solid colliders (boxes, spheres and
+// capsules; not triggers, not colliders carried by a Rigidbody, not character controllers)
+// whenever a scene loads, additively too, or goes away (or on rebuild()), and the path queries
+// agents use.
 #include <memory>
 #include <vector>
 

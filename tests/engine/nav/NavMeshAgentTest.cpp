@@ -2,9 +2,12 @@
 // while enabled, and destinations off the mesh.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "tests/support/TestRuntime.h"
 
 using namespace eng;
@@ -116,6 +119,89 @@ TEST(NavMeshTest, NoStaticGeometryMeansNoMesh) {
     {"name": "Walker", "components": [{"type": "NavMeshAgent"}]}]})"));
   EXPECT_FALSE(NavMeshWorld::of(t.rt())->hasMesh());
   EXPECT_FALSE(t.get<NavMeshAgent>("Walker").setDestination({1, 0, 1}));
+}
+
+// Is there walkable mesh right at `p` (within a few cells)?
+bool walkableAt(TestRuntime& t, Vec3 p, float& y) {
+  Vec3 on;
+  if (!NavMeshWorld::of(t.rt())->samplePosition(p, {0.3f, 2.0f, 0.3f}, on)) return false;
+  y = on.y;
+  return std::abs(on.x - p.x) < 0.05f && std::abs(on.z - p.z) < 0.05f;
+}
+
+TEST(NavMeshTest, EveryStaticColliderKindIsWalkable) {
+  TestRuntime t{{.withGame = false}};
+  // A dome (sphere) whose top is at y = 2, a log (capsule on its side) whose top is at y = 1, and
+  // a tall pillar (upright capsule) whose top is at y = 3.
+  t.load(json::parse(R"({"objects": [
+    {"name": "Dome", "position": [0, -18, 0], "components": [{"type": "SphereCollider", "radius": 20}]},
+    {"name": "Log", "position": [60, -1, 0], "rotation": [0, 0, 90], "components": [
+      {"type": "CapsuleCollider", "radius": 2, "height": 30}]},
+    {"name": "Pillar", "position": [0, 0, 60], "scale": [2, 1, 2], "components": [
+      {"type": "CapsuleCollider", "radius": 2, "height": 6, "center": [0, 0, 0]}]}]})"));
+  float y = 0;
+  ASSERT_TRUE(walkableAt(t, {0, 2, 0}, y));
+  EXPECT_NEAR(y, 2.0f, 0.2f);
+  ASSERT_TRUE(walkableAt(t, {68, 1, 0}, y)) << "along the log";
+  EXPECT_NEAR(y, 1.0f, 0.2f);
+  ASSERT_TRUE(walkableAt(t, {0, 4, 60}, y)) << "the pillar's rounded top, four wide by its scale";
+  EXPECT_NEAR(y, 4.0f, 0.25f);
+  EXPECT_FALSE(walkableAt(t, {80, 1, 0}, y)) << "past the log's end";
+  EXPECT_FALSE(walkableAt(t, {60, 1, 3}, y)) << "beside the log";
+}
+
+TEST(NavMeshTest, SeveralSurfacesAndScenesLoadedAdditively) {
+  TestRuntime t{{.withGame = false}};
+  t.load(json::parse(R"({"objects": [
+    {"name": "Park", "components": [{"type": "NavMeshSurface"}], "children": [
+      {"name": "Lawn", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]}]},
+    {"name": "Roof", "position": [30, 9.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]}]})"));
+  float y = 0;
+  EXPECT_TRUE(walkableAt(t, {0, 0, 0}, y));
+  EXPECT_FALSE(walkableAt(t, {30, 10, 0}, y)) << "not under a surface";
+
+  // A second scene with a surface of its own joins the mesh when it loads.
+  t.load(json::parse(R"({"objects": [
+    {"name": "Harbour", "components": [{"type": "NavMeshSurface"}], "children": [
+      {"name": "Pier", "position": [0, 1.5, 40], "components": [{"type": "BoxCollider", "size": [4, 1, 20]}]}]}]})"),
+         "Harbour", true);
+  EXPECT_TRUE(walkableAt(t, {0, 0, 0}, y));
+  ASSERT_TRUE(walkableAt(t, {0, 2, 40}, y));
+  EXPECT_NEAR(y, 2.0f, 0.2f);
+  EXPECT_FALSE(walkableAt(t, {30, 10, 0}, y));
+}
+
+// An agent on a physical body (a character with a Rigidbody) drives it: the body is kinematic
+// while the agent steers and goes back to physics when it arrives.
+TEST(NavMeshTest, AnAgentDrivesItsRigidbody) {
+  TestRuntime t{{.withGame = false}};
+  t.load(json::parse(R"({"objects": [
+    {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [30, 1, 30]}]},
+    {"name": "Girl", "position": [-8, 0, 0], "components": [
+      {"type": "Rigidbody", "constraints": 112}, {"type": "CapsuleCollider", "center": [0, 1, 0], "radius": 0.3},
+      {"type": "NavMeshAgent", "speed": 4}]}]})"));
+  auto& agent = t.get<NavMeshAgent>("Girl");
+  auto& body = t.get<Rigidbody>("Girl");
+  SceneObject& girl = t.obj("Girl");
+  t.run(0.5);
+  ASSERT_TRUE(agent.setDestination({8, 0, 0}));
+  t.run(2.0);
+  EXPECT_TRUE(body.isKinematic);
+  EXPECT_NEAR(girl.position().x, 0.0f, 0.3f) << "at the agent's speed";
+  EXPECT_NEAR(girl.position().y, 0.0f, 0.05f) << "gravity does not fight the agent";
+  t.run(2.5);
+  EXPECT_FALSE(agent.hasPath());
+  EXPECT_FALSE(body.isKinematic) << "handed back to physics on arrival";
+  EXPECT_NEAR(girl.position().x, 8.0f, 0.05f);
+  t.run(1.0);
+  EXPECT_NEAR(girl.position().y, 0.0f, 0.05f) << "stands on the floor";
+
+  // Disabling the agent mid-way hands the body back too.
+  ASSERT_TRUE(agent.setDestination({-8, 0, 0}));
+  t.run(1.0);
+  ASSERT_TRUE(body.isKinematic);
+  agent.setEnabled(false);
+  EXPECT_FALSE(body.isKinematic);
 }
 
 }  // namespace
