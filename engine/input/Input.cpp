@@ -128,6 +128,11 @@ void Input::beginFrame() {
     if (!wasDown) t.phase = TouchPhase::Began;
     else t.phase = t.deltaPosition != Vec2(0.0f) ? TouchPhase::Moved : TouchPhase::Stationary;
   }
+  // On a touch screen the first finger is also the primary mouse button, at the finger.
+  if (!now_.touches.empty()) {
+    now_.mouse[0] = true;
+    now_.mousePosition = now_.touches.front().position;
+  }
 
   // Keys ease their axes in real time, so menus at time scale 0 still respond.
   const float dt = runtime_.time().unscaledDeltaTime();

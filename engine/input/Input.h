@@ -144,7 +144,8 @@ class Input : public Subsystem {
   bool keyUp(Key k) const;
   bool anyKey() const;
 
-  // Mouse buttons 0 (primary), 1 (secondary), 2 (middle); out of range reads false.
+  // Mouse buttons 0 (primary), 1 (secondary), 2 (middle); out of range reads false. The first finger
+  // on the screen also holds button 0 and puts the mouse position where it is.
   bool mouseButton(int b) const;
   bool mouseButtonDown(int b) const;
   bool mouseButtonUp(int b) const;

@@ -34,4 +34,7 @@ inline Quat facing(Vec3 dir) {
 
 inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// A control input in -1..1; anything not finite reads as centred.
+inline float clampAxis(float v) { return std::isfinite(v) ? (v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v)) : 0.0f; }
+
 }  // namespace eng::kit

@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/kits/Aircraft.h"
 #include "engine/kits/AttachTo.h"
+#include "engine/kits/FlyingCarController.h"
 #include "engine/kits/FollowCamera.h"
 #include "engine/kits/Helicopter.h"
 #include "engine/kits/OrbitCameraRig.h"
@@ -32,6 +33,7 @@ void installKits(Runtime& runtime) {
   r.add<HelicopterMovement>("HelicopterMovement");
   r.add<HelicopterRotor>("HelicopterRotor");
   r.add<AttachTo>("AttachTo");
+  r.add<FlyingCarController>("FlyingCarController");
 }
 
 }  // namespace eng

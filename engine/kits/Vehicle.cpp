@@ -57,7 +57,7 @@ void CarDrive::fixedUpdate() {
 }
 
 void CarEntry::reflect(ClassBuilder<CarEntry>& b) {
-  b.field("carTag", &CarEntry::carTag)
+  b.field("carTags", &CarEntry::carTags)
       .field("radius", &CarEntry::radius)
       .field("body", &CarEntry::body)
       .field("followCamera", &CarEntry::followCamera)
@@ -84,14 +84,15 @@ void CarEntry::enter() {
   const Vec3 from = b.position();
   SceneObject* best = nullptr;
   float bestDistance = 0.0f;
-  for (SceneObject* o : runtime().findAllWithTag(carTag)) {
-    if (!o->activeInHierarchy() || o == &b || !o->getComponent<Vehicle>()) continue;
-    const float d = glm::distance(from, o->position());
-    if (d <= radius && (!best || d < bestDistance)) {
-      best = o;
-      bestDistance = d;
+  for (const std::string& tag : carTags)
+    for (SceneObject* o : runtime().findAllWithTag(tag)) {
+      if (!o->activeInHierarchy() || o == &b || !o->getComponent<Vehicle>()) continue;
+      const float d = glm::distance(from, o->position());
+      if (d <= radius && (!best || d < bestDistance)) {
+        best = o;
+        bestDistance = d;
+      }
     }
-  }
   if (!best) return;
   car_ = best;
   inCar_ = true;

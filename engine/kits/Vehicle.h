@@ -1,6 +1,7 @@
 #pragma once
 // The vehicle kit: a car's status, its arcade drive, and getting in and out on foot.
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
@@ -44,13 +45,14 @@ class CarDrive : public Component {
 };
 
 // On the player on foot. EnterExit (bind it to a button) gets into the nearest active car tagged
-// `carTag` that carries a Vehicle, within `radius` of the player: the player's body is hidden, the
+// with one of `carTags` (the player's and traffic cars, the race car) that carries a Vehicle,
+// within `radius` of the player: the player's body is hidden, the
 // car's status becomes 3 and the follow camera targets the car. Called again, it gets out: the car's
 // status becomes 1, the body reappears at `exitOffset` in the car's frame (beside the driver's door)
 // and the camera targets the body again.
 class CarEntry : public Component {
  public:
-  std::string carTag = "Vehicle";
+  std::vector<std::string> carTags{"Vehicle", "RacingCar"};
   float radius = 6.0f;
   Ref<SceneObject> body;               // hidden while driving; empty: this component's object
   Ref<FollowCamera> followCamera;      // empty: the first follow camera in the loaded scenes

@@ -278,5 +278,25 @@ TEST_F(InputFixture, ExtraSourcesAreMerged) {
   EXPECT_TRUE(in.keyUp(Key::R));
 }
 
+// On a phone the first finger is the primary mouse button, where the finger is.
+TEST_F(InputFixture, FirstFingerIsAlsoMouseButtonZero) {
+  src.holdTouches({{7, {300, 400}, {2, 0}}, {2, {10, 10}, {0, 0}}});
+  t.frames(1);
+  EXPECT_TRUE(in.mouseButton(0));
+  EXPECT_TRUE(in.mouseButtonDown(0));
+  EXPECT_EQ(in.mousePosition(), Vec2(300, 400));
+  EXPECT_FALSE(in.mouseButton(1)) << "a second finger is not another button";
+  EXPECT_TRUE(in.button("Fire1"));
+  t.frames(1);
+  EXPECT_TRUE(in.mouseButton(0));
+  EXPECT_FALSE(in.mouseButtonDown(0));
+  EXPECT_EQ(in.mousePosition(), Vec2(302, 400));
+  src.releaseTouches();
+  t.frames(1);
+  EXPECT_FALSE(in.mouseButton(0));
+  EXPECT_TRUE(in.mouseButtonUp(0));
+  EXPECT_EQ(in.mousePosition(), Vec2(302, 400)) << "the mouse stays where the finger left it";
+}
+
 }  // namespace
 }  // namespace eng

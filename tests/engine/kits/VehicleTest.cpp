@@ -175,5 +175,23 @@ TEST_F(VehicleFixture, OrbitRigAppliesItsHorizontalValueAndReadsMouseYThroughThe
   setAxisHook({});
 }
 
+TEST_F(VehicleFixture, EntersTheRaceCarAndOnlyTheTagsItIsGiven) {
+  t.load({{"objects",
+           {{{"name", "Player"},
+             {"tag", "dambul"},
+             {"components", {{{"type", "CarEntry"}, {"radius", 6}}}}},
+            car("Race", {0, 0, 2}, 0, "RacingCar"),
+            car("Police", {0, 0, 1}, 0, "Enemy"),
+            car("Street", {-4, 0, 3})}}});
+  auto& entry = t.get<CarEntry>("Player");
+  EXPECT_EQ(entry.carTags, (std::vector<std::string>{"Vehicle", "RacingCar"}));
+  t->call(entry, "EnterExit");
+  EXPECT_EQ(entry.car(), &t.obj("Race")) << "the nearest car of either tag; other tags are not cars";
+  t->call(entry, "EnterExit");
+  entry.carTags = {"Vehicle"};
+  t->call(entry, "EnterExit");
+  EXPECT_EQ(entry.car(), &t.obj("Street"));
+}
+
 }  // namespace
 }  // namespace eng
