@@ -80,16 +80,19 @@ bool ignored(const Proxy* p, const SceneObject* ignore) {
 // The colliders whose bounds a ray crosses; the exact test is ours (see ShapeRays.h), so Bullet's
 // own narrow phase is skipped.
 struct RayCandidates : btCollisionWorld::RayResultCallback {
-  RayCandidates(bool triggers, const SceneObject* ignore) : triggers(triggers), ignore(ignore) {}
+  RayCandidates(std::vector<Proxy*>& found, bool triggers, const SceneObject* ignore)
+      : found(found), triggers(triggers), ignore(ignore) {
+    found.clear();
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     Proxy* p = proxyOf(proxy);
     if (acceptsQuery(p, triggers) && !ignored(p, ignore)) found.push_back(p);
     return false;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
+  std::vector<Proxy*>& found;
   bool triggers;
   const SceneObject* ignore;
-  mutable std::vector<Proxy*> found;
 };
 
 // Where a ray (unit `dir`) enters the proxy's shape within `maxT`, in world space.
@@ -271,6 +274,7 @@ struct PhysicsWorld::Impl {
   float lastDt = 0.02f;
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
+  std::vector<Proxy*> rayCandidates;  // kept between ray casts, so a ground check allocates nothing
   std::vector<PairKey> overlaps;  // trigger pairs overlapping after the last step
   std::vector<PairKey> touching;  // solid pairs touching after the last step
 
@@ -988,7 +992,7 @@ struct PhysicsWorld::Impl {
     const float dist = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + direction / len * dist);
-    RayCandidates cb(hitTriggers, ignore);
+    RayCandidates cb(rayCandidates, hitTriggers, ignore);
     qworld->rayTest(from, to, cb);
     const glm::dvec3 o(origin);
     const glm::dvec3 dir = glm::normalize(glm::dvec3(direction));
