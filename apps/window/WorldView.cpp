@@ -243,8 +243,9 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
   stats.drawn = int(items_.size());
 }
 
-void WorldView::drawItems(const std::vector<Item>& items, bool shadowPass) {
-  for (const Item& i : items) {
+void WorldView::drawItems(const Item* first, const Item* last, bool shadowPass) {
+  for (const Item* it = first; it != last; ++it) {
+    const Item& i = *it;
     if (shadowPass && i.translucent) continue;
     gl::UniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(i.model));
     if (!shadowPass) {
@@ -336,10 +337,11 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
   gl::Uniform3fv(u_.pointColor, kMaxPointLights, col);
 
   gl::Disable(GL_BLEND);
-  const auto firstTranslucent =
-      std::find_if(items_.begin(), items_.end(), [](const Item& i) { return i.translucent; });
-  const std::vector<Item> opaque(items_.begin(), firstTranslucent);
-  drawItems(opaque, false);
+  // collect() put the opaque items first.
+  const Item* begin = items_.data();
+  const Item* end = begin + items_.size();
+  const Item* firstTranslucent = std::find_if(begin, end, [](const Item& i) { return i.translucent; });
+  drawItems(begin, firstTranslucent, false);
 
   if (shadows && sunIntensity > 0) {
     // Each pixel darkened once, however many shapes cast onto it.
@@ -353,7 +355,8 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
     const float shade[4] = {0.0f, 0.0f, 0.0f, 0.35f};
     gl::Uniform4fv(u_.color, 1, shade);
     const eng::Mat4 flatten = planarShadow(sunDir);
-    for (const Item& i : opaque) {
+    for (const Item* it = begin; it != firstTranslucent; ++it) {
+      const Item& i = *it;
       if (!i.castsShadow) continue;
       const eng::Mat4 m = flatten * i.model;
       gl::UniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(m));
@@ -367,7 +370,7 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
   gl::Enable(GL_BLEND);
   gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   gl::DepthMask(GL_FALSE);
-  drawItems(std::vector<Item>(firstTranslucent, items_.end()), false);
+  drawItems(firstTranslucent, end, false);
   gl::DepthMask(GL_TRUE);
   gl::Disable(GL_BLEND);
   gl::BindVertexArray(0);

@@ -52,7 +52,7 @@ class WorldView {
   ViewStats drawScene(eng::Runtime& runtime, int width, int height);
   bool ensureTarget(int width, int height);
   void collect(eng::Runtime& runtime, const eng::Vec3& eye, const eng::Camera* camera, ViewStats& stats);
-  void drawItems(const std::vector<Item>& items, bool shadowPass);
+  void drawItems(const Item* first, const Item* last, bool shadowPass);
 
   bool gles_;
   GLuint program_ = 0;
