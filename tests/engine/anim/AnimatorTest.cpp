@@ -474,6 +474,27 @@ TEST(AnimatorCurves, LoopingStatesRepeatAndMissingTargetsWarn) {
   EXPECT_NEAR(g.t.get<eng::Image>("Gate").color.a, 0.5f, 1e-4);
 }
 
+TEST(AnimatorCurves, AStateThatHidesItsOwnObjectStopsThere) {
+  const json vanish = {
+      {"states",
+       {{"Vanish",
+         {{"curves",
+           {{{"property", "active"}, {"keys", {{0, true}, {0.5, false}}}},
+            {{"property", "position"}, {"keys", {{0, {0, 0, 0}}, {1, {0, 0, 4}}}}}}}}}}}};
+  Gate g(vanish);
+  Animator& a = g.anim();
+  a.play("Vanish");
+  g.t.frames(40);
+  EXPECT_FALSE(g.obj().activeSelf());
+  EXPECT_EQ(a.currentState(), "");  // switched off with its object
+  const eng::Vec3 at = g.obj().localPosition();
+  g.t.frames(40);
+  EXPECT_EQ(g.obj().localPosition(), at);
+  g.obj().setActive(true);  // shown again: no default state, so nothing moves it
+  g.t.frames(10);
+  EXPECT_EQ(g.obj().localPosition(), at);
+}
+
 TEST(AnimatorCurves, RootMotionMovesTheObjectOnlyWhileOn) {
   const json walker = {
       {"default", "Walk"},
