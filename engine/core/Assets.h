@@ -27,6 +27,14 @@ class AssetLibrary {
   void setData(nlohmann::json data) {
     data_ = std::move(data);
     cache_.clear();
+    sources_.clear();
+  }
+  // The file an asset was read from, for messages: "kind/name" -> path.
+  void setSources(std::map<std::string, std::string, std::less<>> sources) { sources_ = std::move(sources); }
+  // "" when unknown.
+  std::string sourceOf(std::string_view kind, std::string_view name) const {
+    auto it = sources_.find(std::string(kind) + "/" + std::string(name));
+    return it == sources_.end() ? std::string() : it->second;
   }
   const nlohmann::json& data() const { return data_; }
   const nlohmann::json* find(std::string_view kind, std::string_view name) const {
@@ -60,8 +68,13 @@ class AssetLibrary {
       if (k == data_.end() || !k->is_object()) return;
       for (auto it = k->begin(); it != k->end(); ++it)
         if (auto a = get<A>(it.key()))
-          for (const auto& p : a->problems) out.push_back(p);
+          for (const auto& p : a->problems) out.push_back(located(A::kAssetKind, it.key(), p));
     });
+  }
+  // `message` about an asset, led by the file it comes from when that is known.
+  std::string located(std::string_view kind, std::string_view name, const std::string& message) const {
+    const std::string file = sourceOf(kind, name);
+    return file.empty() ? message : file + ": " + message;
   }
   std::vector<std::string> check() const {
     std::vector<std::string> out;
@@ -73,6 +86,7 @@ class AssetLibrary {
   nlohmann::json data_ = nlohmann::json::object();
   const Registry* registry_ = nullptr;
   mutable std::map<std::string, std::shared_ptr<void>> cache_;
+  std::map<std::string, std::string, std::less<>> sources_;
   std::vector<std::function<void(std::vector<std::string>&)>> checks_;
 };
 
@@ -87,7 +101,7 @@ bool FieldTraits<std::shared_ptr<A>>::read(const nlohmann::json& j, std::shared_
     return false;
   }
   if constexpr (requires { out->problems.begin(); }) {
-    for (const auto& p : out->problems) ctx.error(p);
+    for (const auto& p : out->problems) ctx.error(ctx.assets().located(A::kAssetKind, j.get<std::string>(), p));
     if (!out->problems.empty()) return false;
   }
   return true;

@@ -333,7 +333,8 @@ bool SceneManager::readJsonFile(const std::filesystem::path& file, nlohmann::jso
 
 // assets.json, then every assets/*.json in name order, merged kind by kind; a name that two files
 // define is an error naming both.
-nlohmann::json SceneManager::readAssets(std::vector<std::string>& errors) const {
+nlohmann::json SceneManager::readAssets(std::vector<std::string>& errors,
+                                        std::map<std::string, std::string, std::less<>>* sources) const {
   std::vector<std::filesystem::path> files;
   if (std::filesystem::exists(dataDir_ / "assets.json")) files.push_back(dataDir_ / "assets.json");
   std::vector<std::filesystem::path> split;
@@ -344,7 +345,7 @@ nlohmann::json SceneManager::readAssets(std::vector<std::string>& errors) const 
   files.insert(files.end(), split.begin(), split.end());
 
   nlohmann::json merged = nlohmann::json::object();
-  std::map<std::string, std::string> definedIn;  // "kind/name" -> file
+  std::map<std::string, std::string, std::less<>> definedIn;  // "kind/name" -> file
   for (const auto& file : files) {
     nlohmann::json data;
     if (!readJsonFile(file, data, errors)) continue;
@@ -374,6 +375,7 @@ nlohmann::json SceneManager::readAssets(std::vector<std::string>& errors) const 
       }
     }
   }
+  if (sources) *sources = std::move(definedIn);
   return merged;
 }
 
@@ -400,7 +402,9 @@ bool SceneManager::setDataDir(const std::filesystem::path& dir) {
       }
     }
   }
-  runtime_.assets().setData(readAssets(errors));
+  std::map<std::string, std::string, std::less<>> sources;
+  runtime_.assets().setData(readAssets(errors, &sources));
+  runtime_.assets().setSources(std::move(sources));
   std::error_code ec;
   nlohmann::json settings = nlohmann::json::object();
   if (std::filesystem::exists(dir / "settings.json", ec) && readJsonFile(dir / "settings.json", settings, errors)) {
@@ -637,7 +641,7 @@ std::vector<std::string> SceneManager::check(const SceneInspector& inspect) {
       errors.push_back((dataDir_ / "build.json").string() + ": the build list is empty: there is nothing to play");
   }
   readAssets(errors);
-  for (const auto& e : runtime_.assets().check()) errors.push_back("assets: " + e);
+  for (const auto& e : runtime_.assets().check()) errors.push_back(e);
   auto checkScene = [&](const std::string& name, const std::filesystem::path& file) {
     nlohmann::json data;
     if (!readJsonFile(file, data, errors)) return;

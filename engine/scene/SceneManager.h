@@ -88,7 +88,9 @@ class SceneManager {
     std::shared_ptr<AsyncOperation> op;
   };
   bool readJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::vector<std::string>& errors) const;
-  nlohmann::json readAssets(std::vector<std::string>& errors) const;
+  // With `sources`, also where each asset was read: "kind/name" -> file.
+  nlohmann::json readAssets(std::vector<std::string>& errors,
+                            std::map<std::string, std::string, std::less<>>* sources = nullptr) const;
   Scene* build(const std::string& name, const nlohmann::json& data, const std::string& file, bool additive,
                std::vector<std::string>& errors);
   SceneObject* buildTemplate(std::string_view name, SceneObject* parent, std::vector<std::string>& errors);

@@ -114,22 +114,28 @@ TEST(AnimatorController, AWellFormedControllerLoads) {
   EXPECT_EQ(a.controller()->states[std::size_t(a.controller()->stateIndex("Up"))].length, 2.5);
 }
 
-TEST(AnimatorController, TheDataCheckReadsControllersAndClipsNoSceneUses) {
+TEST(AnimatorController, ErrorsNameTheAssetFileAndTheCheckReadsWhatNoSceneUses) {
   const auto dir = testsupport::freshTempDir();
-  std::ofstream(dir / "build.json") << R"({"scenes": ["Empty"]})";
   std::filesystem::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes/Empty.json") << R"({"objects": []})";
+  std::ofstream(dir / "build.json") << R"({"scenes": ["Garage"]})";
+  std::ofstream(dir / "scenes" / "Garage.json")
+      << R"({"objects": [{"name": "Door", "components": [{"type": "Animator", "controller": "Broken"}]}]})";
   std::ofstream(dir / "assets.json") << R"({
-    "controllers": {"Unused": {"states": {"A": {"next": "B"}}}, "Fine": {"states": {"A": {}}}},
+    "controllers": {"Broken": {"states": {"A": {"next": "B"}}}, "Fine": {"states": {"A": {}}}},
     "clips": {"Stray": {"lenght": 2}}
   })";
   testsupport::TestOptions o = engineOnly();
   o.dataDir = dir;
   testsupport::TestRuntime t(o);
+  const std::string assets = (dir / "assets.json").string();
+  const std::string broken = assets + ": controller \"Broken\", state \"A\": next state \"B\" is not a state";
   const auto problems = t->scenes().check();
-  ASSERT_EQ(problems.size(), 2u);
-  EXPECT_EQ(problems[0], "assets: controller \"Unused\", state \"A\": next state \"B\" is not a state");
-  EXPECT_EQ(problems[1], "assets: clip \"Stray\": unknown key \"lenght\"");
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0], broken);
+  EXPECT_EQ(problems[1], assets + ": clip \"Stray\": unknown key \"lenght\"");
+  EXPECT_EQ(problems[2], (dir / "scenes" / "Garage.json").string() +
+                             ": object \"Door\", component Animator, field \"controller\": " + broken);
+  EXPECT_FALSE(t->scenes().loadNow("Garage"));
 }
 
 }  // namespace
