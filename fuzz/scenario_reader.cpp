@@ -2,6 +2,7 @@
 // fuzzer keeps moving.
 #include "engine/core/JsonFile.h"
 #include "engine/runner/ScenarioRunner.h"
+#include "engine/scene/SceneManager.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // components name, on a broken fixture and on the shipped data.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "game/flow/LevelCheck.h"
 #include "tests/game/flow/FlowFixture.h"
 
@@ -48,4 +50,21 @@ TEST(LevelCheck, TheShippedDataIsClean) {
   std::string all;
   for (const auto& p : problems) all += p + "\n";
   EXPECT_TRUE(problems.empty()) << all;
+}
+
+TEST(LevelCheck, ARoutedSceneTheLoadingScreenDoesNotListIsReported) {
+  const auto dir = testsupport::freshTempDir();
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "build.json") << R"({"scenes": ["Loading", "City", "Startgame", "Pub"]})";
+  std::ofstream(dir / "scenes" / "Loading.json") << R"({"objects": [
+    {"name": "Router", "components": [{"type": "LoadMianqamic", "Button": "Button", "number": 1}]},
+    {"name": "Button", "components": [{"type": "SceneLoader", "scenes": ["City", "Startgame"]}]}]})";
+  for (const char* s : {"City", "Startgame", "Pub"}) std::ofstream(dir / "scenes" / (std::string(s) + ".json")) << R"({"objects": []})";
+  testsupport::TestRuntime t({.dataDir = dir});
+  const auto problems = game::levelCheck(t.rt());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("Loading.json: object \"Router\", component LoadMianqamic: route code 4 opens \"Pub\", "
+                             "which its loading-screen loader does not list"),
+            std::string::npos)
+      << problems[0];
 }

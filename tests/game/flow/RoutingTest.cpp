@@ -11,12 +11,11 @@ using testsupport::TestRuntime;
 
 namespace {
 
-json loadingScene(int number) {
+json loadingScene(int number, json listed = {"City", "Startgame", "Pub"}) {
   return {{"objects",
            {{{"name", "Router"}, {"components", {{{"type", "LoadMianqamic"}, {"Button", "Button"}, {"number", number}}}}},
             {{"name", "Button"},
-             {"components",
-              {{{"type", "SceneLoader"}, {"scenes", {"City", "Startgame", "Pub"}}, {"loadingScreen", "Screen"}}}}},
+             {"components", {{{"type", "SceneLoader"}, {"scenes", listed}, {"loadingScreen", "Screen"}}}}},
             {{"name", "Screen"}, {"active", false}}}}};
 }
 
@@ -77,6 +76,16 @@ TEST(Router, WithoutItsLoaderTheMissingReferenceIsReported) {
   t.frames(3);
   EXPECT_EQ(flowtest::activeScene(t), "Loading");
   EXPECT_TRUE(t->log().contains("LoadMianqamic"));
+}
+
+TEST(Router, ARoutedSceneTheLoaderDoesNotListIsOneErrorAndTheLoadingScreenStays) {
+  TestRuntime t(flowtest::options());
+  t->store().setInt("StartSave", 4);
+  t.load(loadingScene(3, {"City", "Startgame"}), "Loading");
+  t.frames(4);
+  EXPECT_EQ(flowtest::activeScene(t), "Loading");
+  EXPECT_FALSE(t.obj("Screen").activeSelf());
+  EXPECT_EQ(t->log().count("route code 4 opens \"Pub\", which the loading-screen loader on \"Button\" does not list"), 1u);
 }
 
 }  // namespace
