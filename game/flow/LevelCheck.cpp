@@ -53,6 +53,7 @@ struct AnimUse {
   const char* field;
   std::vector<std::string> states;
   std::vector<std::string> parameters;
+  int index = -1;  // the field is a list: its element at this index
 };
 const std::map<std::string, std::vector<AnimUse>, std::less<>> kAnimation = {
     {"StartAppBackPlugin", {{"menu_cam", {"MainMenuAnim"}, {}}, {"Door", {"DoorAnim"}, {}}, {"Mtecucich", {"Mtecucich 0"}, {}}}},
@@ -67,6 +68,22 @@ const std::map<std::string, std::vector<AnimUse>, std::less<>> kAnimation = {
       {"BlurEffect", {"BlurEffect"}, {}},
       {"GirlPrkvox", {"girl_idle2"}, {}}}},
 };
+
+// The mission chain's steps play states and set parameters by trigger number, on the objects the
+// instance's fields name; a control bound to a sport operation does so on its target's `grvacq`.
+const std::map<int, std::vector<AnimUse>> kNewMissionSteps = {
+    {0, {{"grvacq", {"Mission anim", "Mission anim minus"}, {}}}},
+    {5, {{"Voxchar", {"DialogMissionComp"}, {}, 7}}},
+    {15, {{"car", {"DialogMissionComp"}, {}, 0}}},
+    {16, {{"grvacq", {"Mission anim", "Mission anim minus"}, {}}, {"grvacq2", {"NoCarAnim", "New State"}, {}}}},
+    {17, {{"Voxchar", {}, {"Pizza"}, 1}}},
+    {18, {{"grvacq", {"DialogMissionComp"}, {}}}},
+    {20, {{"grvacq2", {}, {"qaylel"}}}},
+    {21, {{"grvacq", {}, {"Trnel"}}}},
+};
+const std::map<std::string, std::string, std::less<>> kNewMissionOpParameters = {
+    {"Mission3_Sport_True", "Sport"}, {"Mission3_Sport_False", "Sport"},
+    {"Mission3_Sport2_True", "Sport2"}, {"Mission3_Sport2_False", "Sport2"}};
 
 std::string pathOf(const eng::SceneObject& o) {
   return o.parent() ? pathOf(*o.parent()) + "/" + o.name() : o.name();
@@ -165,14 +182,22 @@ class Checker {
     } else if (cls == "LoadMianqamic") {
       router(facts, scene, c, where);
     } else if (cls == "Button" || cls == "Toggle") {
-      for (const auto& b : fieldOf(c, cls == "Button" ? "onClick" : "onValueChanged"))
-        if (b.is_object() && b.value("component", "") == "But") {
+      for (const auto& b : fieldOf(c, cls == "Button" ? "onClick" : "onValueChanged")) {
+        if (!b.is_object()) continue;
+        if (auto p = kNewMissionOpParameters.find(b.value("op", "")); p != kNewMissionOpParameters.end() &&
+                                                                       b.value("component", "") == "NewMission")
+          if (eng::SceneObject* target = objectAt(scene, b.value("target", json())))
+            if (const eng::Component* mission = componentNamed(*target, "NewMission"))
+              animation(facts, scene, *target, *mission, AnimUse{"grvacq", {}, {p->second}},
+                        where + " (" + p->first + " on \"" + pathOf(*target) + "\")");
+        if (b.value("component", "") == "But") {
           butOp(facts, b.value("op", ""), where);
           auto p = kButParameters.find(b.value("op", ""));
           eng::SceneObject* target = objectAt(scene, b.value("target", json()));
           if (p != kButParameters.end() && target)
             animation(facts, scene, *target, c, AnimUse{"", {}, {p->second}}, where + " (" + p->first + ")");
         }
+      }
     } else if (cls == "Animator" && componentNamed(o, "But")) {
       // Animation events call operations of the components on the animator's own object.
       const json name = fieldOf(c, "controller");
@@ -194,6 +219,13 @@ class Checker {
           problems_.push_back(fmt::format("{}: {} copies the template \"{}\", which data/templates lacks", facts.file, where, t));
     if (auto it = kAnimation.find(cls); it != kAnimation.end())
       for (const auto& use : it->second) animation(facts, scene, o, c, use, where);
+    if (cls == "NewMission") {
+      const json tiv = fieldOf(c, "tiv");
+      if (auto it = tiv.is_number_integer() ? kNewMissionSteps.find(tiv.get<int>()) : kNewMissionSteps.end();
+          it != kNewMissionSteps.end())
+        for (const auto& use : it->second)
+          animation(facts, scene, o, c, use, fmt::format("{} (tiv {})", where, tiv.get<int>()));
+    }
   }
 
   void butOp(SceneFacts& facts, const std::string& op, const std::string& where) {
@@ -223,13 +255,16 @@ class Checker {
                  const std::string& where) {
     eng::SceneObject* target = &o;
     if (*use.field) {
-      target = objectAt(scene, fieldOf(c, use.field));
+      json ref = fieldOf(c, use.field);
+      if (use.index >= 0) ref = ref.is_array() && std::size_t(use.index) < ref.size() ? ref[std::size_t(use.index)] : json();
+      target = objectAt(scene, ref);
       if (!target) return;  // an unset reference is the component's own concern
     }
     const eng::Component* animator = componentNamed(*target, "Animator");
     const json name = animator ? fieldOf(*animator, "controller") : json();
     const json* ctrl = name.is_string() ? rt_.assets().find("controllers", name.get<std::string>()) : nullptr;
-    const std::string whose = *use.field ? fmt::format("field \"{}\" names \"{}\"", use.field, pathOf(*target))
+    const std::string field = use.index >= 0 ? fmt::format("{}[{}]", use.field, use.index) : std::string(use.field);
+    const std::string whose = *use.field ? fmt::format("field \"{}\" names \"{}\"", field, pathOf(*target))
                                          : std::string("its own object");
     if (!ctrl) {
       problems_.push_back(fmt::format("{}: {}: {}, which has no animator with a controller", facts.file, where, whose));

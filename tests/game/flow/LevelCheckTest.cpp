@@ -28,6 +28,11 @@ TEST(LevelCheck, ReportsWhatNoRouteReachesAndNamesTheDataLacks) {
       "parts/Old/Forgotten.json: no scene includes this fragment",
       "Start.json: object \"Canvas/Brake\", component Button (CamBrake) sets the parameter \"Brake\" on Controls: controller "
       "\"Rig\" lacks it",
+      "Start.json: object \"Delivery\", component NewMission (tiv 18) plays the state \"DialogMissionComp\" on Controls: "
+      "controller \"Rig\" lacks it",
+      "Start.json: object \"Canvas/Throw\", component Button (Mission3_Sport_True on \"Delivery\") sets the parameter \"Sport\" "
+      "on Controls: controller \"Rig\" lacks it",
+      "Start.json: object \"Delivery\", component NewMission copies the template \"ArrowCucadrich\", which data/templates lacks",
   };
   for (const char* e : expected) {
     bool found = false;
@@ -36,7 +41,7 @@ TEST(LevelCheck, ReportsWhatNoRouteReachesAndNamesTheDataLacks) {
   }
   std::string all;
   for (const auto& p : problems) all += p + "\n";
-  EXPECT_EQ(problems.size(), 8u) << all;  // the three templates, the rest once each
+  EXPECT_EQ(problems.size(), 13u) << all;  // the five templates, the rest once each
   EXPECT_EQ(all.find("Nested"), std::string::npos) << "a fragment included by a fragment is used";
   EXPECT_EQ(all.find("\"Other\""), std::string::npos) << "a scene reached through a trigger is no finding";
 }
