@@ -313,6 +313,17 @@ def spots():
     ])
 
 
+def race_course():
+    """The race's ground west of downtown, in the city only (where the race is): the start grid under
+    the place where the race set-up puts the race car (982.83, 20.804, 925.28), facing south, and a lane
+    beside the first avenue that carries the car south to the first street, where the course turns east
+    and then north up the last avenue."""
+    return group("Race Course", [
+        slab("Start Grid", 976.83, 1000.83, 875.28, 935.28, STREET_Y),
+        slab("West Lane", 976.0, GRID_X0 - STREET / 2, GRID_Z0 - STREET / 2, 875.28, STREET_Y),
+    ])
+
+
 def coin_points(coins):
     out = []
     for n, (x, y, z) in enumerate(coins):
@@ -334,11 +345,15 @@ def traffic_routes():
 
 
 def waypoints():
-    # The marker HUD's targets, by index; the missions show and hide them.
-    pos = [(1110, 600), (1150, 640), (1170, 700), (1200, 760), (1215, 820), (1200, 900), (1205, 1068), (1100, 1070),
-           (1060, 1110), (1040, 1000), (1030, 880), (1040, 760), (1060, 640), (1090, 600), (1150, 780), (1205, 1068),
-           (1120, 1080)]
-    return group("Waypoints", [{"name": f"Marker {k}", "position": r3((x, STREET_Y + 2, z))} for k, (x, z) in enumerate(pos)])
+    # The marker HUD's targets, by index; the missions show and hide them. Each marks what the mission
+    # chain sends the player to while that marker is shown: 0 Diana, 1-3 the errand's pick-ups, 4 the
+    # drop-off (exactly where the errand's last pick-up points the arrow), 6 the pizza scooter, 7 the
+    # delivery, 8 the pizza shop, 9 the sports ground, 15 Diana after the errand, 16 the race start.
+    pos = [(1110, 600), (1150, 640), (1170, 700), (1200, 760), (1202.94, 1068.27, 22.12), (1200, 900), (1210, 1056),
+           (1100, 1070), (1060, 1110), (1040, 1000), (1030, 880), (1040, 760), (1060, 640), (1090, 600), (1150, 780),
+           (1205, 1068), (1120, 1080)]
+    return group("Waypoints", [{"name": f"Marker {k}", "position": r3((p[0], p[2] if len(p) > 2 else STREET_Y + 2, p[1]))}
+                               for k, p in enumerate(pos)])
 
 
 def marker_hud(count):
@@ -373,7 +388,7 @@ def city():
     return {"objects": [
         # The camera's opening shot plays from the scene start; the hand-over stops it.
         *common((7.75, 1.5, -9.0), camera_controller="OpeningCamera", follow="Player"),
-        world(),
+        world([race_course()]),
         player((7.750151, -1.2658, -4.08358), kinematic=True),
         group("Story", [
             place("Opening", "City/Opening"),
