@@ -9,6 +9,9 @@
 #include <iostream>
 #include <optional>
 
+#include <unistd.h>
+
+#include "apps/citygame/Milestones.h"
 #include "engine/EngineModules.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Runtime.h"
@@ -22,12 +25,6 @@
 #endif
 
 namespace {
-
-// Prints every scene the game enters, so a headless run shows the route it took.
-class SceneAnnouncer final : public eng::Subsystem {
- public:
-  void sceneLoaded(eng::Scene& scene) override { std::cout << "entered scene \"" << scene.name() << "\"" << std::endl; }
-};
 
 std::filesystem::path defaultSaveDir() {
   if (const char* dir = std::getenv("CITYGAME_SAVE_DIR"); dir && *dir) return dir;
@@ -49,6 +46,8 @@ struct PlayOptions {
   long long frames = -1;
   int memoryMb = -1;
   bool window = false;  // show the game in a window instead of running headless
+  bool finalSave = false;  // print the save file's contents at the end
+  std::string holdAt;      // the scenario's step marked {"cut": holdAt}: stop before it and wait to be killed
 #ifdef CITYGAME_WINDOW
   citygame::WindowOptions view;
 #endif
@@ -64,6 +63,42 @@ bool readScenario(const std::string& file, nlohmann::json& out) {
     return false;
   }
   return true;
+}
+
+// What the save file holds now, one key a line.
+void printSave(eng::SettingsStore& store) {
+  store.flush();
+  std::cout << "final save " << eng::printableText(store.file().string()) << ":\n";
+  for (const eng::StoreEntry& e : store.entries())
+    std::cout << fmt::format("  {} ({}) = {}\n", eng::printableText(e.key, 80), e.type, eng::quoteJson(e.value, 120));
+}
+
+// Plays the scenario's steps up to the one marked {"cut": name}, says so, then waits (no frames, the
+// save as the steps left it) until the process is killed: how a test cuts a playthrough at a chosen
+// moment and kills it there.
+int holdAtCut(eng::Runtime& rt, eng::ScenarioRunner& runner, const PlayOptions& o, const nlohmann::json& steps) {
+  nlohmann::json before = nlohmann::json::array();
+  bool found = false;
+  for (const auto& step : steps) {
+    if (step.is_object() && step.contains("cut") && step["cut"] == o.holdAt) {
+      found = true;
+      break;
+    }
+    before.push_back(step);
+  }
+  if (!found) {
+    std::cerr << "scenario " << eng::printableText(o.scenario) << " has no step with \"cut\": "
+              << eng::quoteJson(o.holdAt) << '\n';
+    return 2;
+  }
+  if (const std::string failure = runner.run(before); !failure.empty()) {
+    rt.trace().close();
+    std::cerr << "scenario " << o.scenario << " failed at " << failure << '\n';
+    return 1;
+  }
+  rt.trace().close();
+  std::cout << "holding at cut " << eng::quoteJson(o.holdAt) << std::endl;
+  for (;;) pause();
 }
 
 int play(const PlayOptions& o) {
@@ -96,7 +131,8 @@ int play(const PlayOptions& o) {
   }
   eng::installEngine(rt);
   game::installGame(rt);
-  rt.addSubsystem<SceneAnnouncer>();
+  auto& milestones = rt.addSubsystem<citygame::Milestones>(rt, [](const std::string& line) { std::cout << line << std::endl; });
+  if (const std::string why = milestones.load(data / "milestones.json"); !why.empty()) std::cerr << why << '\n';
 
   // A scenario sees every event from here on: the saved values it starts from, the first load.
   if (!o.scenario.empty()) rt.trace().setRecording(true);
@@ -128,6 +164,7 @@ int play(const PlayOptions& o) {
     return code;
   }
 #endif
+  if (!o.scenario.empty() && !o.holdAt.empty()) return holdAtCut(rt, runner, o, scenario["steps"]);
   if (!o.scenario.empty()) {
     const std::string failure = runner.run(scenario["steps"]);
     rt.trace().close();
@@ -137,6 +174,7 @@ int play(const PlayOptions& o) {
     }
     std::cout << fmt::format("scenario {} passed: {} steps, {} frames\n", o.scenario, scenario["steps"].size(),
                              runner.framesRun());
+    if (o.finalSave) printSave(rt.store());
     return 0;
   }
   long long frames = o.frames;
@@ -144,6 +182,7 @@ int play(const PlayOptions& o) {
   for (long long i = 0; i < frames && !rt.quitRequested(); ++i) rt.frame(o.frameDt);
   std::cout << fmt::format("played {} frames of \"{}\"\n", rt.time().frameCount(),
                            rt.activeScene() ? rt.activeScene()->name() : std::string("no scene"));
+  if (o.finalSave) printSave(rt.store());
   return 0;
 }
 
@@ -186,6 +225,9 @@ int main(int argc, char** argv) {
   playCmd->add_option("--seconds", po.seconds, "Run this many seconds of real time");
   playCmd->add_option("--frames", po.frames, "Run this many frames");
   playCmd->add_option("--scenario", po.scenario, "Run a scenario file and exit");
+  playCmd->add_flag("--final-save", po.finalSave, "Print what the save file holds at the end");
+  playCmd->add_option("--hold-at", po.holdAt,
+                      "With --scenario: stop before the step marked {\"cut\": NAME} and wait there to be killed");
 
   PlayOptions wo;
   wo.window = true;
