@@ -1,0 +1,87 @@
+#include "game/vehicles/Samalot.h"
+
+#include "engine/kits/Aircraft.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace game {
+
+void Samalot::onStart() {
+  hide(Door);
+  hide(HelicButton);
+  hide(Heliccam);
+  setAircraft(false, false);
+  Helic->getComponent<eng::Rigidbody>()->isKinematic = true;
+  hide(Particl);
+  hide(helnel);
+}
+
+void Samalot::onTriggerEnter(Collider& other) {
+  if (other.object().hasTag("dambul") && trgNumber == 1) show(Door);
+}
+
+void Samalot::onTriggerExit(Collider&) { hide(Door); }
+
+void Samalot::func3() { invoke("func5", 0.4); }
+
+void Samalot::func5() {
+  setAircraft(true, true);
+  Helic->getComponent<eng::Rigidbody>()->isKinematic = false;
+  show(Heliccam);
+  hide(Mardcamera);
+  hide(Mardbuttons);
+  hide(Mard);
+  show(helnel);
+  show(HelicButton);
+}
+
+void Samalot::func6() {
+  // The body stays physical: the pilotless aeroplane falls.
+  setAircraft(false, true);
+  setTimeScale(0.3f);
+  show(Particl);
+  hide(Heliccam);
+  Mard->setPosition(kardinatfiqsich->position());
+  show(Mardcamera);
+  show(Mardbuttons);
+  show(Mard);
+  hide(helnel);
+  hide(HelicButton);
+  show(Gmpun);
+  Helic->setTag("Untagged");
+  invoke("func7", 1.0);
+}
+
+void Samalot::func7() {
+  destroy(*Helic, 2.0);
+  destroy(*Door);
+  setTimeScale(1.4f);
+}
+
+void Samalot::setAircraft(bool on, bool withControls) {
+  Helic->getComponent<eng::AeroplaneControlSurfaceAnimator>()->setEnabled(on);
+  Helic->getComponent<eng::AeroplaneAudio>()->setEnabled(on);
+  Helic->getComponent<eng::LandingGear>()->setEnabled(on);
+  if (withControls) Helic->getComponent<eng::AeroplaneUserControl4Axis>()->setEnabled(on);
+}
+
+void Samalot::reflect(ClassBuilder<Samalot>& b) {
+  b.field("Door", &Samalot::Door)
+      .field("Helic", &Samalot::Helic)
+      .field("Heliccam", &Samalot::Heliccam)
+      .field("Mard", &Samalot::Mard)
+      .field("Mardbuttons", &Samalot::Mardbuttons)
+      .field("Mardcamera", &Samalot::Mardcamera)
+      .field("helnel", &Samalot::helnel)
+      .field("HelicButton", &Samalot::HelicButton)
+      .field("kardinatfiqsich", &Samalot::kardinatfiqsich)
+      .field("Particl", &Samalot::Particl)
+      .field("Gmpun", &Samalot::Gmpun)
+      .field("trgNumber", &Samalot::trgNumber)
+      .op("func3", &Samalot::func3)
+      .op("func5", &Samalot::func5)
+      .op("func6", &Samalot::func6)
+      .op("func7", &Samalot::func7);
+}
+
+}  // namespace game
