@@ -1,7 +1,8 @@
 // A police chase at 50 physics steps per second for 60 s of game time, with the target inside 14 m
 // (an arrest call requested every step) and beyond 30 m (a give-up call every step), side by side.
 // Each iteration is one whole chase; the counters give the most delayed calls pending at once
-// against the bound the rules imply (one call per step for the arrest's 25 s or the give-up's 20 s).
+// against the bound the rules imply: one call per step for the arrest's 25 s or the give-up's 20 s,
+// plus the step on which the first falls due and the stand-down call an arrest asks for.
 // The cancel case times the one step that drops a full pile of arrest calls by name.
 #include <benchmark/benchmark.h>
 
@@ -50,7 +51,7 @@ std::unique_ptr<eng::Runtime> chaseScene(float targetZ) {
 
 void BM_Chase(benchmark::State& state) {
   const float targetZ = float(state.range(0));
-  const double bound = (targetZ < 14 ? 25 : 20) * kStepsPerSecond + 1;
+  const double bound = (targetZ < 14 ? 25 : 20) * kStepsPerSecond + 2;
   std::size_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
