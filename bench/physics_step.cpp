@@ -3,6 +3,7 @@
 // grid, so trigger pairs start and end while the benchmark runs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -59,12 +60,17 @@ Scene build(int colliders) {
   return s;
 }
 
+// trigger_share: the part of the step spent finding trigger overlaps, out of the whole step.
 void BM_PhysicsStep(benchmark::State& state) {
   Scene s = build(int(state.range(0)));
   Counter::entries = 0;
+  const double triggersBefore = s.world->costs().triggerSeconds;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) s.world->fixedStep(0.02f);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.counters["colliders"] = double(s.world->colliderCount());
   state.counters["reports/step"] = benchmark::Counter(double(Counter::entries) / double(state.iterations()));
+  state.counters["trigger_share"] = (s.world->costs().triggerSeconds - triggersBefore) / wall;
 }
 
 BENCHMARK(BM_PhysicsStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

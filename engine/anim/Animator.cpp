@@ -103,7 +103,7 @@ void Animator::enter(int state) {
   const std::uint64_t gen = ++generation_;
   const AnimationState& to = ctl->states[std::size_t(state)];
   bind(to);
-  runtime().trace().emit("animation state played", {{"object", object().path()}, {"state", to.name}});
+  if (runtime().trace().active()) runtime().trace().emit("animation state played", {{"object", object().path()}, {"state", to.name}});
   if (hadState) callHooks(false, from, gen);
   if (generation_ == gen) callHooks(true, to.name, gen);
 }
@@ -124,16 +124,19 @@ void Animator::leaveCurrent() {
 }
 
 void Animator::callHooks(bool entering, const std::string& state, std::uint64_t generation) {
-  std::vector<Ref<StateHook>> hooks;
+  // A hook may move the animator on and so come back here: each call keeps its own stretch of the
+  // shared list, whose storage lasts from one state change to the next.
+  const std::size_t first = hookScratch_.size();
   for (Component* c : object().components())
-    if (auto* h = dynamic_cast<StateHook*>(c); h && h->state_ == state) hooks.emplace_back(h);
-  for (const auto& ref : hooks) {
-    if (generation_ != generation) return;  // a hook moved the animator on; the rest would be stale
-    StateHook* h = ref.get();
+    if (auto* h = dynamic_cast<StateHook*>(c); h && h->state_ == state) hookScratch_.emplace_back(h);
+  const std::size_t last = hookScratch_.size();
+  for (std::size_t i = first; i < last && generation_ == generation; ++i) {  // moved on: the rest would be stale
+    StateHook* h = hookScratch_[i].get();
     if (!h || !h->enabled()) continue;
     if (entering) runtime().guard(h, "state enter", [&] { h->onStateEnter(*this, state); });
     else runtime().guard(h, "state exit", [&] { h->onStateExit(*this, state); });
   }
+  hookScratch_.resize(first);
 }
 
 void Animator::advance(double dt) {
@@ -279,7 +282,7 @@ void Animator::fire(const AnimationEvent& e, const std::string& state) {
                               &object());
       return;
     }
-    runtime().trace().emit("animation event",
+    if (runtime().trace().active()) runtime().trace().emit("animation event",
                            {{"object", object().path()}, {"state", state}, {"op", e.op}});
     runtime().call(*c, e.op, arg);
     return;
@@ -325,7 +328,7 @@ void Animator::setValue(std::string_view name, ParameterType type, const char* a
   Value* slot = findValue(name, type, action);
   if (!slot) return;
   *slot = v;
-  runtime().trace().emit("animation parameter set",
+  if (runtime().trace().active()) runtime().trace().emit("animation parameter set",
                          {{"object", object().path()}, {"name", std::string(name)}, {"value", traced}});
 }
 

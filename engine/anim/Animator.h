@@ -138,6 +138,7 @@ class Animator : public Component {
   CurveTargets targets_;  // of the current state's curves
 
   mutable std::vector<Value> values_;  // one per parameter of valuesFor_
+  std::vector<Ref<StateHook>> hookScratch_;  // the hooks being called (callHooks)
   mutable const AnimatorController* valuesFor_ = nullptr;
 };
 

@@ -91,7 +91,7 @@ bool ClipAnimation::play(std::string_view name) {
     runtime().log().warning(fmt::format("Clip animation on \"{}\", clip \"{}\": {}", object().path(), name, what),
                             &object());
   });
-  runtime().trace().emit("clip played", {{"object", object().path()}, {"clip", current_->name}});
+  if (runtime().trace().active()) runtime().trace().emit("clip played", {{"object", object().path()}, {"clip", current_->name}});
   return true;
 }
 

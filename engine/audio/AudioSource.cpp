@@ -44,7 +44,7 @@ void AudioSource::setClip(std::shared_ptr<AudioClip> clip) {
 }
 
 void AudioSource::emit(const char* event, const std::string& name) {
-  runtime().trace().emit(event, {{"object", object().path()}, {"clip", name}});
+  if (runtime().trace().active()) runtime().trace().emit(event, {{"object", object().path()}, {"clip", name}});
 }
 
 bool AudioSource::canPlay(const char* what) {

@@ -9,7 +9,8 @@ AudioSystem* AudioSystem::of(Runtime& runtime) { return runtime.subsystem<AudioS
 
 void AudioSystem::update(float dt) {
   if (dt <= 0.0f) return;
-  for (const Ref<AudioSource>& ref : sources_.snapshot()) {
+  sources_.snapshotInto(pass_);
+  for (const Ref<AudioSource>& ref : pass_) {
     AudioSource* s = ref.get();
     if (s && s->isActiveAndEnabled()) s->advance(double(dt));
   }

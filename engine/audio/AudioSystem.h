@@ -27,6 +27,7 @@ class AudioSystem : public Subsystem {
  private:
   Runtime& runtime_;
   ComponentList<AudioSource> sources_;
+  std::vector<Ref<AudioSource>> pass_;  // this frame's sources; its storage is kept
 };
 
 }  // namespace eng

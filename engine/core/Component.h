@@ -63,9 +63,10 @@ class Component {
   virtual void onEnable() {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
-  virtual void update() {}
-  virtual void fixedUpdate() {}
-  virtual void lateUpdate() {}
+  // The base versions only mark the hook as unused, so the runtime stops calling it.
+  virtual void fixedUpdate() { unusedHooks_ |= 1u << 0; }
+  virtual void update() { unusedHooks_ |= 1u << 1; }
+  virtual void lateUpdate() { unusedHooks_ |= 1u << 2; }
   // Trigger reports reach disabled components too (on active objects).
   virtual void onTriggerEnter(Collider& other) {}
   virtual void onTriggerExit(Collider& other) {}
@@ -87,6 +88,9 @@ class Component {
   bool enableNotified_ = false;  // onEnable is in effect
   bool destroyPending_ = false;
   bool destroyed_ = false;
+  std::uint8_t unusedHooks_ = 0;  // per-frame hooks this class leaves to the base (bit per Runtime::Hook)
+  std::uint8_t inHooks_ = 0;      // per-frame hook lists this component is on
+  std::uint64_t order_ = 0;       // creation order: the order of every per-frame pass
 };
 
 // Lets engine modules deliver hooks that scripts keep protected.

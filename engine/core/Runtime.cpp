@@ -53,7 +53,7 @@ void Time::setTimeScale(float scale) {
   if (scale < 0) scale = 0;
   if (scale == timeScale_) return;
   timeScale_ = scale;
-  if (trace_) trace_->emit("time scale changed", {{"value", scale}});
+  if (trace_ && trace_->active()) trace_->emit("time scale changed", {{"value", scale}});
 }
 
 void Time::setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
@@ -78,6 +78,7 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), random_(con
   if (!config_.saveDir.empty()) storeFile = config_.saveDir / "prefs.sqlite";
   store_ = std::make_unique<SettingsStore>(storeFile, [this](const std::string& line) { log_.error(line); });
   store_->setObserver([this](const StoreEvent& e) {
+    if (!trace_.active()) return;
     if (e.kind == StoreEvent::Kind::Cleared) trace_.emit("store cleared");
     else trace_.emit("store written", {{"key", e.key}, {"value", e.value}});
   });
@@ -140,32 +141,34 @@ void Runtime::frame(double realDt) {
   for (auto& s : subsystems_) s->beginFrame();
 
   // Work posted during this pass waits for the next frame.
-  std::deque<std::function<void()>> work;
-  work.swap(mainQueue_);
-  for (auto& w : work) guard(nullptr, "main-thread work", w);
+  mainWork_.swap(mainQueue_);
+  for (auto& w : mainWork_) guard(nullptr, "main-thread work", w);
+  mainWork_.clear();
 
   runPendingStarts();
   runFixedSteps();
   runPendingStarts();
-  forEachLive([](Component& c) { LifecycleAccess::update(c); });
+  runHook(UpdateHook);
   for (auto& s : subsystems_) s->update(time_.deltaTime_);
   fireDueTimers();
   resumeRoutines();
-  forEachLive([](Component& c) { LifecycleAccess::lateUpdate(c); });
+  runHook(LateUpdateHook);
   for (auto& s : subsystems_) s->lateUpdate(time_.deltaTime_);
 
   applyDestroyQueue();
   scenes_->applyPending();
   applyDestroyQueue();  // destructions asked for by calls made during the loads
   for (auto& s : subsystems_) s->endFrame();
-  compactLive();
 }
 
 void Runtime::runPendingStarts() {
-  if (pendingStart_.empty()) return;
-  std::vector<Handle> pending;
+  // Only a new component or one that became enabled on an active object can be ready now.
+  if (!startsDirty_) return;
+  startsDirty_ = false;
+  std::vector<Handle>& pending = startScratch_[0];
+  std::vector<Handle>& keep = startScratch_[1];
   pending.swap(pendingStart_);
-  std::vector<Handle> keep;
+  keep.clear();
   for (std::size_t i = 0; i < pending.size(); ++i) {
     Component* c = components_.get(pending[i]);
     if (!c || c->destroyed_ || c->started_) continue;
@@ -174,11 +177,13 @@ void Runtime::runPendingStarts() {
       continue;
     }
     c->started_ = true;
+    syncHooks(*c);
     guard(c, "start", [c] { c->onStart(); });
   }
   // Components created by the start calls above come after those still waiting.
   keep.insert(keep.end(), pendingStart_.begin(), pendingStart_.end());
   pendingStart_.swap(keep);
+  pending.clear();
 }
 
 void Runtime::runFixedSteps() {
@@ -189,26 +194,82 @@ void Runtime::runFixedSteps() {
   while (time_.fixedAccumulator_ + 1e-9 >= step && guardSteps++ < 10000) {
     time_.fixedAccumulator_ -= step;
     time_.inFixedStep_ = true;
-    forEachLive([](Component& c) { LifecycleAccess::fixedUpdate(c); });
+    runHook(FixedUpdateHook);
     for (auto& s : subsystems_) s->fixedStep(float(step));
     time_.inFixedStep_ = false;
   }
   if (time_.fixedAccumulator_ < 0) time_.fixedAccumulator_ = 0;
 }
 
-void Runtime::forEachLive(const std::function<void(Component&)>& f) {
-  const std::size_t n = live_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_.get(live_[i]);
-    if (!c || c->destroyed_ || !c->started_ || !c->isActiveAndEnabled()) continue;
-    guard(c, time_.inFixedStep_ ? "fixed update" : "update", [&] { f(*c); });
+void Runtime::runHook(Hook hook) {
+  HookList& list = hooks_[hook];
+  const char* callbackName = hook == FixedUpdateHook ? "fixed update" : "update";
+  const auto bit = std::uint8_t(1u << hook);
+  list.walking = true;
+  // Entries may join or leave during the pass (a call enables or disables another component); the
+  // cursor is kept current, so a component joining after it is called in this pass, as one that was
+  // enabled all along.
+  for (list.cursor = 0; list.cursor < list.entries.size(); ++list.cursor) {
+    Component* c = list.entries[list.cursor].component;
+    if (!c) continue;
+    guard(c, callbackName, [c, hook] {
+      switch (hook) {
+        case FixedUpdateHook: LifecycleAccess::fixedUpdate(*c); break;
+        case UpdateHook: LifecycleAccess::update(*c); break;
+        default: LifecycleAccess::lateUpdate(*c); break;
+      }
+    });
+    // Still on the list (not disabled or destroyed by its own call) and its class left the hook to
+    // the base: never call it again.
+    if (list.entries[list.cursor].component == c && (c->unusedHooks_ & bit)) leaveHook(list, *c);
+  }
+  list.walking = false;
+  if (list.holes > 16 && list.holes * 4 > list.entries.size()) {
+    std::erase_if(list.entries, [](const HookEntry& e) { return e.component == nullptr; });
+    list.holes = 0;
   }
 }
 
-void Runtime::compactLive() {
-  if (!liveDirty_) return;
-  std::erase_if(live_, [this](Handle h) { return components_.get(h) == nullptr; });
-  liveDirty_ = false;
+void Runtime::syncHooks(Component& c) {
+  const bool live = c.started_ && c.enableNotified_ && !c.destroyed_;
+  for (int h = 0; h < HookCount; ++h) {
+    const auto bit = std::uint8_t(1u << h);
+    const bool want = live && !(c.unusedHooks_ & bit);
+    const bool have = (c.inHooks_ & bit) != 0;
+    if (want == have) continue;
+    if (want) joinHook(hooks_[h], c);
+    else leaveHook(hooks_[h], c);
+  }
+}
+
+std::vector<Runtime::HookEntry>::iterator Runtime::hookPosition(HookList& list, std::uint64_t order) {
+  return std::lower_bound(list.entries.begin(), list.entries.end(), order,
+                          [](const HookEntry& e, std::uint64_t o) { return e.order < o; });
+}
+
+void Runtime::joinHook(HookList& list, Component& c) {
+  c.inHooks_ |= std::uint8_t(1u << (&list - hooks_));
+  auto it = hookPosition(list, c.order_);
+  if (it != list.entries.end() && it->order == c.order_) {  // its old place, left empty
+    it->component = &c;
+    --list.holes;
+    return;
+  }
+  const auto pos = std::size_t(it - list.entries.begin());
+  list.entries.insert(it, HookEntry{c.order_, &c});
+  if (list.walking && pos <= list.cursor) ++list.cursor;
+}
+
+void Runtime::leaveHook(HookList& list, Component& c) {
+  c.inHooks_ &= std::uint8_t(~(1u << (&list - hooks_)));
+  auto it = hookPosition(list, c.order_);
+  if (it == list.entries.end() || it->component != &c) return;
+  if (!list.walking && it + 1 == list.entries.end()) {
+    list.entries.pop_back();
+    return;
+  }
+  it->component = nullptr;
+  ++list.holes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,6 +509,10 @@ void Runtime::unloadScene(Scene& scene) {
   auto roots = std::exchange(scene.roots_, {});
   for (SceneObject* r : roots)
     if (objects_.get(r->handle_)) destroyNow(*r);
+  if (scene.pruneRoots_) {
+    std::erase(pruneScenes_, &scene);
+    scene.pruneRoots_ = false;
+  }
   scene.loaded_ = false;
   if (scene.kept_) return;
   std::erase_if(scenes_list_, [&](const std::unique_ptr<Scene>& s) { return s.get() == &scene; });
@@ -484,6 +549,7 @@ SceneObject& Runtime::newObject(std::string name, Scene* scene, SceneObject* par
     ref.scene_ = scene;
     if (scene) scene->roots_.push_back(&ref);
   }
+  index(ref);
   if (live) {
     ref.live_ = true;
     refreshActivity(ref, parent ? parent->activeInHierarchy_ : true);
@@ -515,8 +581,9 @@ Component& Runtime::newComponent(SceneObject& object, const ClassInfo& info) {
   ref.class_ = &info;
   ref.handle_ = components_.insert(std::move(c));
   object.components_.push_back(&ref);
-  live_.push_back(ref.handle_);
+  ref.order_ = nextOrder_++;
   pendingStart_.push_back(ref.handle_);
+  startsDirty_ = true;
   if (object.live_ && object.activeInHierarchy_) {
     ref.created_ = true;
     guard(&ref, "create", [&] { ref.onCreate(); });
@@ -539,10 +606,11 @@ void Runtime::discardStaged(SceneObject& root) {
   for (SceneObject* ch : children) discardStaged(*ch);
   for (Component* c : root.components_) {
     c->destroyed_ = true;
-    liveDirty_ = true;
+    syncHooks(*c);
     components_.remove(c->handle_);
   }
   root.components_.clear();
+  unindex(root);
   if (root.parent_) std::erase(root.parent_->children_, &root);
   else if (root.scene_) std::erase(root.scene_->roots_, &root);
   objects_.remove(root.handle_);
@@ -552,6 +620,8 @@ void Runtime::notifyEnabledState(Component& c) {
   const bool should = c.enabled_ && c.created_ && !c.destroyed_ && c.object_->live_ && c.object_->activeInHierarchy_;
   if (should == c.enableNotified_) return;
   c.enableNotified_ = should;
+  if (should) startsDirty_ = true;
+  syncHooks(c);
   if (should) guard(&c, "enable", [&] { c.onEnable(); });
   else guard(&c, "disable", [&] { c.onDisable(); });
 }
@@ -588,7 +658,7 @@ void Runtime::refreshActivity(SceneObject& o, bool parentActive) {
 void Runtime::setActiveInternal(SceneObject& o, bool active) {
   if (o.activeSelf_ == active) return;
   o.activeSelf_ = active;
-  if (o.live_) trace_.emit(active ? "object shown" : "object hidden", {{"object", o.path()}});
+  if (o.live_ && trace_.active()) trace_.emit(active ? "object shown" : "object hidden", {{"object", o.path()}});
   refreshActivity(o, o.parent_ ? o.parent_->activeInHierarchy_ : true);
 }
 
@@ -629,9 +699,10 @@ void Runtime::applyDestroyQueue() {
     auto objs = std::exchange(destroyObjects_, {});
     for (Handle h : objs)
       if (auto* o = objects_.get(h)) {
-        trace_.emit("object destroyed", {{"object", o->path()}});
-        destroyNow(*o);
+        if (trace_.active()) trace_.emit("object destroyed", {{"object", o->path()}});
+        destroyNow(*o, true);
       }
+    pruneUnlinked();
   }
 }
 
@@ -639,28 +710,61 @@ void Runtime::destroyComponentNow(Component& c) {
   if (c.destroyed_) return;
   if (c.enableNotified_) {
     c.enableNotified_ = false;
+    syncHooks(c);
     guard(&c, "disable", [&] { c.onDisable(); });
   }
   if (c.created_) guard(&c, "destroy", [&] { c.onDestroy(); });
   c.destroyed_ = true;
+  syncHooks(c);
   timers_.cancelOwner(c.handle_.packed());
   stopRoutinesOf(c.handle_);
   std::erase(c.object_->components_, &c);
-  liveDirty_ = true;
   components_.remove(c.handle_);
 }
 
-void Runtime::destroyNow(SceneObject& o) {
+void Runtime::destroyNow(SceneObject& o) { destroyNow(o, false); }
+
+void Runtime::destroyNow(SceneObject& o, bool deferUnlink) {
   auto children = std::exchange(o.children_, {});
   for (SceneObject* ch : children)
-    if (objects_.get(ch->handle_)) destroyNow(*ch);
+    if (objects_.get(ch->handle_)) destroyNow(*ch, false);
   for (auto& s : subsystems_) s->objectDestroying(o);
   auto comps = o.components_;
   for (Component* c : comps) destroyComponentNow(*c);
-  if (o.parent_) std::erase(o.parent_->children_, &o);
-  else if (o.scene_) std::erase(o.scene_->roots_, &o);
+  unindex(o);
+  if (deferUnlink && (o.parent_ || o.scene_)) {
+    o.unlinkPending_ = true;
+    if (o.parent_ && !o.parent_->pruneChildren_) {
+      o.parent_->pruneChildren_ = true;
+      pruneParents_.push_back(o.parent_);
+    } else if (!o.parent_ && !o.scene_->pruneRoots_) {
+      o.scene_->pruneRoots_ = true;
+      pruneScenes_.push_back(o.scene_);
+    }
+  } else if (o.parent_) {
+    std::erase(o.parent_->children_, &o);
+  } else if (o.scene_) {
+    std::erase(o.scene_->roots_, &o);
+  }
   o.parent_ = nullptr;
-  objects_.remove(o.handle_);
+  // Kept until the batch ends while a list it holds or sits on is still to be pruned.
+  auto gone = objects_.remove(o.handle_);
+  if (o.unlinkPending_ || o.pruneChildren_) graveyard_.push_back(std::move(gone));
+}
+
+void Runtime::pruneUnlinked() {
+  const auto unlinked = [](const SceneObject* o) { return o->unlinkPending_; };
+  for (Scene* s : pruneScenes_) {
+    std::erase_if(s->roots_, unlinked);
+    s->pruneRoots_ = false;
+  }
+  for (SceneObject* p : pruneParents_) {
+    std::erase_if(p->children_, unlinked);
+    p->pruneChildren_ = false;
+  }
+  pruneScenes_.clear();
+  pruneParents_.clear();
+  graveyard_.clear();
 }
 
 void Runtime::keepAcrossLoads(SceneObject& object) {
@@ -696,27 +800,107 @@ std::vector<SceneObject*> Runtime::allObjects() const {
     return false;
   };
   for (Scene* s : loadedScenes())
-    for (SceneObject* r : s->roots_) walk(*r, collect);
-  for (SceneObject* r : kept_->roots_) walk(*r, collect);
+    for (SceneObject* r : s->roots_)
+      if (!r->unlinkPending_) walk(*r, collect);
+  for (SceneObject* r : kept_->roots_)
+    if (!r->unlinkPending_) walk(*r, collect);
   return out;
 }
 
+void Runtime::index(SceneObject& o) {
+  const auto link = [&o](ObjectIndex& idx, const std::string& key, SceneObject* SceneObject::*next,
+                         SceneObject* SceneObject::*prev) {
+    auto [it, fresh] = idx.try_emplace(key, &o);
+    o.*prev = nullptr;
+    o.*next = fresh ? nullptr : it->second;
+    if (!fresh) {
+      it->second->*prev = &o;
+      it->second = &o;
+    }
+  };
+  link(byName_, o.name_, &SceneObject::nameNext_, &SceneObject::namePrev_);
+  link(byTag_, o.tag_, &SceneObject::tagNext_, &SceneObject::tagPrev_);
+}
+
+void Runtime::unindex(SceneObject& o) {
+  const auto unlink = [&o](ObjectIndex& idx, const std::string& key, SceneObject* SceneObject::*next,
+                           SceneObject* SceneObject::*prev) {
+    if (o.*prev) {
+      (o.*prev)->*next = o.*next;
+    } else {
+      auto it = idx.find(key);
+      if (it == idx.end() || it->second != &o) return;  // not on the index
+      if (o.*next) it->second = o.*next;
+      else idx.erase(it);
+    }
+    if (o.*next) (o.*next)->*prev = o.*prev;
+    o.*next = nullptr;
+    o.*prev = nullptr;
+  };
+  unlink(byName_, o.name_, &SceneObject::nameNext_, &SceneObject::namePrev_);
+  unlink(byTag_, o.tag_, &SceneObject::tagNext_, &SceneObject::tagPrev_);
+}
+
+bool Runtime::lookupVisible(const SceneObject& o) const {
+  return o.activeInHierarchy_ && !o.unlinkPending_ && o.scene_ && o.scene_->loaded_;
+}
+
+bool Runtime::precedes(const SceneObject& a, const SceneObject& b) const {
+  if (a.scene_ != b.scene_) {
+    // Loaded scenes in loading order, then the kept scene.
+    if (a.scene_->kept_ || b.scene_->kept_) return b.scene_->kept_;
+    for (auto& s : scenes_list_) {
+      if (s.get() == a.scene_) return true;
+      if (s.get() == b.scene_) return false;
+    }
+    return false;
+  }
+  const auto depth = [](const SceneObject* o) {
+    int d = 0;
+    for (; o->parent_; o = o->parent_) ++d;
+    return d;
+  };
+  const SceneObject* x = &a;
+  const SceneObject* y = &b;
+  const int da = depth(x), db = depth(y);
+  for (int d = da; d > db; --d) x = x->parent_;
+  for (int d = db; d > da; --d) y = y->parent_;
+  if (x == y) return da < db;  // an ancestor comes before its descendants
+  while (x->parent_ != y->parent_) {
+    x = x->parent_;
+    y = y->parent_;
+  }
+  for (const SceneObject* s : x->parent_ ? x->parent_->children_ : x->scene_->roots_) {
+    if (s == x) return true;
+    if (s == y) return false;
+  }
+  return false;
+}
+
+SceneObject* Runtime::firstActive(SceneObject* head, SceneObject* SceneObject::*next) const {
+  SceneObject* best = nullptr;
+  for (SceneObject* o = head; o; o = o->*next)
+    if (lookupVisible(*o) && (!best || precedes(*o, *best))) best = o;
+  return best;
+}
+
 SceneObject* Runtime::find(std::string_view name) const {
-  for (SceneObject* o : allObjects())
-    if (o->activeInHierarchy() && o->name() == name) return o;
-  return nullptr;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : firstActive(it->second, &SceneObject::nameNext_);
 }
 
 SceneObject* Runtime::findWithTag(std::string_view tag) const {
-  for (SceneObject* o : allObjects())
-    if (o->activeInHierarchy() && o->tag() == tag) return o;
-  return nullptr;
+  auto it = byTag_.find(tag);
+  return it == byTag_.end() ? nullptr : firstActive(it->second, &SceneObject::tagNext_);
 }
 
 std::vector<SceneObject*> Runtime::findAllWithTag(std::string_view tag) const {
   std::vector<SceneObject*> out;
-  for (SceneObject* o : allObjects())
-    if (o->activeInHierarchy() && o->tag() == tag) out.push_back(o);
+  auto it = byTag_.find(tag);
+  if (it == byTag_.end()) return out;
+  for (SceneObject* o = it->second; o; o = o->tagNext_)
+    if (lookupVisible(*o)) out.push_back(o);
+  std::sort(out.begin(), out.end(), [this](const SceneObject* a, const SceneObject* b) { return precedes(*a, *b); });
   return out;
 }
 

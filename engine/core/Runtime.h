@@ -19,7 +19,6 @@
 // reach disabled components of active objects too, and delayed calls, which run whatever the
 // component's state until it is destroyed.
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Assets.h"
@@ -207,7 +207,25 @@ class Runtime {
   void reportCallbackError(Component* component, const char* callbackName, const std::exception& e);
   void runPendingStarts();
   void runFixedSteps();
-  void forEachLive(const std::function<void(Component&)>& f);  // enabled components of active objects
+  // Per-frame passes walk lists of the components that take each hook: started, enabled, on active
+  // objects, and whose class has the hook. The lists change when that state changes, in creation
+  // order, so a pass costs only the calls it makes.
+  enum Hook : std::uint8_t { FixedUpdateHook, UpdateHook, LateUpdateHook, HookCount };
+  struct HookEntry {
+    std::uint64_t order;
+    Component* component;  // nullptr: left the list during a pass, compacted after it
+  };
+  struct HookList {
+    std::vector<HookEntry> entries;
+    std::size_t cursor = 0;  // the entry being called while `walking`
+    std::size_t holes = 0;
+    bool walking = false;
+  };
+  void runHook(Hook hook);
+  void syncHooks(Component& c);
+  void joinHook(HookList& list, Component& c);
+  void leaveHook(HookList& list, Component& c);
+  static std::vector<HookEntry>::iterator hookPosition(HookList& list, std::uint64_t order);
   void fireDueTimers();
   void resumeRoutines();
   void resume(RoutineSlot& slot);
@@ -217,8 +235,18 @@ class Runtime {
   void refreshActivity(SceneObject& object, bool parentActive);
   void notifyEnabledState(Component& c);
   void stopRoutinesOf(Handle owner);
+  // deferUnlink: the object leaves its parent's or scene's list when the destruction batch ends
+  // (pruneUnlinked), so tearing down many siblings at once is linear.
+  void destroyNow(SceneObject& object, bool deferUnlink);
+  void pruneUnlinked();
+  // The lookup index by name and by tag (find, findWithTag); an object is on both from creation to
+  // destruction.
+  void index(SceneObject& o);
+  void unindex(SceneObject& o);
+  SceneObject* firstActive(SceneObject* head, SceneObject* SceneObject::*next) const;
+  bool lookupVisible(const SceneObject& o) const;
+  bool precedes(const SceneObject& a, const SceneObject& b) const;  // scene and hierarchy order
   std::uint32_t internName(std::string_view name);
-  void compactLive();
 
   RuntimeConfig config_;
   Registry registry_;
@@ -237,9 +265,22 @@ class Runtime {
 
   SlotTable<SceneObject> objects_;
   SlotTable<Component> components_;
-  std::vector<Handle> live_;           // every component, in creation order
+  HookList hooks_[HookCount];
+  std::uint64_t nextOrder_ = 1;
   std::vector<Handle> pendingStart_;
-  bool liveDirty_ = false;
+  std::vector<Handle> startScratch_[2];
+  bool startsDirty_ = false;  // a component may have become ready to start
+
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using ObjectIndex = std::unordered_map<std::string, SceneObject*, NameHash, std::equal_to<>>;
+  ObjectIndex byName_;  // first object of each name's list
+  ObjectIndex byTag_;
+  std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed tops of this batch
+  std::vector<Scene*> pruneScenes_;
+  std::vector<SceneObject*> pruneParents_;
 
   std::vector<std::unique_ptr<Scene>> scenes_list_;
   Scene* kept_ = nullptr;
@@ -260,7 +301,8 @@ class Runtime {
   std::vector<Handle> destroyObjects_;
   std::vector<Handle> destroyComponents_;
   TimerQueue destroyTimers_;  // delayed destructions: owner = handle, name 0 object / 1 component
-  std::deque<std::function<void()>> mainQueue_;
+  std::vector<std::function<void()>> mainQueue_;
+  std::vector<std::function<void()>> mainWork_;  // the batch being run; kept to reuse its storage
   bool quitRequested_ = false;
   Runtime* previous_ = nullptr;
 };

@@ -29,6 +29,7 @@ class Scene {
   int buildIndex_ = -1;
   bool kept_ = false;
   bool loaded_ = false;
+  bool pruneRoots_ = false;  // some roots wait to leave roots_
   std::vector<SceneObject*> roots_;
 };
 

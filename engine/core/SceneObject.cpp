@@ -9,27 +9,41 @@ namespace eng {
 
 namespace {
 std::uint64_t g_stamp = 0;
+}  // namespace
 
-SceneObject* findUnder(const std::vector<SceneObject*>& level, std::string_view path) {
+SceneObject* SceneObject::findUnder(const std::vector<SceneObject*>& level, std::string_view path) {
   const auto slash = path.find('/');
   const std::string_view head = path.substr(0, slash);
   for (SceneObject* o : level) {
-    if (o->name() != head) continue;
+    if (o->unlinkPending_ || o->name() != head) continue;
     if (slash == std::string_view::npos) return o;
     if (auto* found = o->find(path.substr(slash + 1))) return found;
   }
   return nullptr;
 }
-}  // namespace
 
 SceneObject* Scene::find(std::string_view path) const {
   if (path.empty()) return nullptr;
-  return findUnder(roots_, path);
+  return SceneObject::findUnder(roots_, path);
 }
 
 SceneObject::~SceneObject() = default;
 
 void SceneObject::setActive(bool active) { runtime_->setActiveInternal(*this, active); }
+
+void SceneObject::setName(std::string name) {
+  if (name == name_) return;
+  runtime_->unindex(*this);
+  name_ = std::move(name);
+  runtime_->index(*this);
+}
+
+void SceneObject::setTag(std::string tag) {
+  if (tag == tag_) return;
+  runtime_->unindex(*this);
+  tag_ = std::move(tag);
+  runtime_->index(*this);
+}
 
 std::string SceneObject::path() const {
   std::string p = name_;
@@ -106,10 +120,16 @@ void SceneObject::setLocalScale(Vec3 s) {
 Vec3 SceneObject::localEulerAngles() const { return eulerFromQuat(localRotation_); }
 void SceneObject::setLocalEulerAngles(Vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
 
+// World placements are kept until the placement stamp says they may have changed.
 Mat4 SceneObject::localToWorld() const {
-  Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-           glm::scale(Mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorld() * m : m;
+  const std::uint64_t stamp = placementStamp();
+  if (stamp != worldMatrixStamp_) {
+    const Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                   glm::scale(Mat4(1.0f), localScale_);
+    worldMatrix_ = parent_ ? parent_->localToWorld() * m : m;
+    worldMatrixStamp_ = stamp;
+  }
+  return worldMatrix_;
 }
 
 Vec3 SceneObject::position() const {
@@ -121,7 +141,15 @@ void SceneObject::setPosition(Vec3 p) {
   touch();
 }
 
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat SceneObject::rotation() const {
+  if (!parent_) return localRotation_;
+  const std::uint64_t stamp = placementStamp();
+  if (stamp != worldRotationStamp_) {
+    worldRotation_ = parent_->rotation() * localRotation_;
+    worldRotationStamp_ = stamp;
+  }
+  return worldRotation_;
+}
 
 void SceneObject::setRotation(Quat q) {
   q = glm::normalize(q);

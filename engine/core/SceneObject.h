@@ -28,9 +28,9 @@ class SceneObject {
   ~SceneObject();
 
   const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name);
   const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
+  void setTag(std::string tag);
   bool hasTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void setLayer(int layer) { layer_ = layer; }
@@ -138,7 +138,9 @@ class SceneObject {
   friend class Runtime;
   friend class SceneManager;
   friend class SceneBuilder;
+  friend class Scene;
   SceneObject() = default;
+  static SceneObject* findUnder(const std::vector<SceneObject*>& level, std::string_view path);
 
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -161,6 +163,13 @@ class SceneObject {
   bool everActive_ = false;
   bool destroyPending_ = false;
   bool live_ = false;  // committed: lifecycle calls happen
+  bool unlinkPending_ = false;  // destroyed; leaves its parent's or scene's list when the batch ends
+  bool pruneChildren_ = false;  // some children wait to leave children_
+  // The runtime's lookup index: objects of one name, and of one tag, are linked together.
+  SceneObject* nameNext_ = nullptr;
+  SceneObject* namePrev_ = nullptr;
+  SceneObject* tagNext_ = nullptr;
+  SceneObject* tagPrev_ = nullptr;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   std::vector<Component*> components_;
@@ -168,6 +177,10 @@ class SceneObject {
   Quat localRotation_ = identityQuat();
   Vec3 localScale_{1.0f};
   std::uint64_t stamp_ = 0;
+  mutable Mat4 worldMatrix_{1.0f};
+  mutable Quat worldRotation_ = identityQuat();
+  mutable std::uint64_t worldMatrixStamp_ = 0;  // the placement stamp the cached values were made at
+  mutable std::uint64_t worldRotationStamp_ = 0;
 };
 
 }  // namespace eng

@@ -32,20 +32,15 @@ bool TimerQueue::before(const Entry& a, const Entry& b) {
   return a.seq < b.seq;
 }
 
-void TimerQueue::place(std::size_t pos, const Entry& e) {
-  heap_[pos] = e;
-  nodes_[e.slot].heapPos = std::uint32_t(pos);
-}
-
 void TimerQueue::siftUp(std::size_t pos) {
   const Entry e = heap_[pos];
   while (pos > 0) {
     const std::size_t parent = (pos - 1) / kArity;
     if (!before(e, heap_[parent])) break;
-    place(pos, heap_[parent]);
+    heap_[pos] = heap_[parent];
     pos = parent;
   }
-  place(pos, e);
+  heap_[pos] = e;
 }
 
 void TimerQueue::siftDown(std::size_t pos) {
@@ -59,47 +54,67 @@ void TimerQueue::siftDown(std::size_t pos) {
     for (std::size_t c = first + 1; c < end; ++c)
       if (before(heap_[c], heap_[child])) child = c;
     if (!before(heap_[child], e)) break;
-    place(pos, heap_[child]);
+    heap_[pos] = heap_[child];
     pos = child;
   }
-  place(pos, e);
+  heap_[pos] = e;
 }
 
-void TimerQueue::heapErase(std::size_t pos) {
-  const Entry last = heap_.back();
+void TimerQueue::popTop() {
+  heap_.front() = heap_.back();
   heap_.pop_back();
-  if (pos == heap_.size()) return;
-  place(pos, last);
-  // The moved entry may belong above or below its new spot; at most one of these moves it.
-  siftUp(pos);
-  siftDown(nodes_[last.slot].heapPos);
+  if (!heap_.empty()) siftDown(0);
 }
 
-void TimerQueue::remove(std::uint32_t slot) {
+void TimerQueue::unlink(std::uint32_t slot) {
   Node& n = nodes_[slot];
-
-  if (n.keyPrev != kNone) {
-    nodes_[n.keyPrev].keyNext = n.keyNext;
-  } else if (n.keyNext != kNone) {
-    keyHead_.find(n.key)->second = n.keyNext;
-  } else {
-    keyHead_.erase(n.key);
-  }
+  if (n.keyPrev != kNone) nodes_[n.keyPrev].keyNext = n.keyNext;
+  else if (n.keyNext != kNone) *keyHead_.find(n.key) = n.keyNext;
+  else keyHead_.erase(n.key);
   if (n.keyNext != kNone) nodes_[n.keyNext].keyPrev = n.keyPrev;
 
-  if (n.ownerPrev != kNone) {
-    nodes_[n.ownerPrev].ownerNext = n.ownerNext;
-  } else if (n.ownerNext != kNone) {
-    ownerHead_.find(n.key.owner)->second = n.ownerNext;
-  } else {
-    ownerHead_.erase(n.key.owner);
-  }
+  if (n.ownerPrev != kNone) nodes_[n.ownerPrev].ownerNext = n.ownerNext;
+  else if (n.ownerNext != kNone) *ownerHead_.find(n.key.owner) = n.ownerNext;
+  else ownerHead_.erase(n.key.owner);
   if (n.ownerNext != kNone) nodes_[n.ownerNext].ownerPrev = n.ownerPrev;
 
-  heapErase(n.heapPos);
-  byId_.erase(n.id);
-  n = Node{};
+  n.keyPrev = n.keyNext = n.ownerPrev = n.ownerNext = kNone;
+  n.live = false;
+  --live_;
+}
+
+void TimerQueue::freeSlot(std::uint32_t slot) {
+  nodes_[slot] = Node{};
   free_.push_back(slot);
+}
+
+void TimerQueue::drop(std::uint32_t slot) {
+  unlink(slot);
+  if (heap_.back().slot == slot) {  // just scheduled and never moved up: the common schedule-then-cancel
+    heap_.pop_back();
+    freeSlot(slot);
+    return;
+  }
+  ++dropped_;
+}
+
+void TimerQueue::settle() {
+  while (!heap_.empty() && !nodes_[heap_.front().slot].live) {
+    freeSlot(heap_.front().slot);
+    --dropped_;
+    popTop();
+  }
+  // Dropped entries never outnumber live ones for long: one linear rebuild per that many cancels.
+  if (dropped_ > 64 && dropped_ > live_) {
+    std::erase_if(heap_, [this](const Entry& e) {
+      if (nodes_[e.slot].live) return false;
+      freeSlot(e.slot);
+      return true;
+    });
+    dropped_ = 0;
+    for (std::size_t pos = heap_.size() / kArity + 1; pos-- > 0;)
+      if (pos < heap_.size()) siftDown(pos);
+  }
 }
 
 TimerId TimerQueue::schedule(double due, double repeat, TimerKey key) {
@@ -116,38 +131,38 @@ TimerId TimerQueue::schedule(double due, double repeat, TimerKey key) {
   }
 
   Node& n = nodes_[slot];
-  n.id = nextId_++;
   n.key = key;
   n.repeat = repeat > 0 ? repeat : 0;
+  n.live = true;
+  n.stamp = nextStamp_++;
+  if (nextStamp_ == 0) nextStamp_ = 1;
 
   // New timers go to the front of their lists; order within a list is never observable.
-  auto [k, keyFresh] = keyHead_.try_emplace(key, slot);
-  if (!keyFresh) {
-    n.keyNext = k->second;
-    nodes_[k->second].keyPrev = slot;
-    k->second = slot;
+  if (auto [head, fresh] = keyHead_.tryEmplace(key, slot); !fresh) {
+    n.keyNext = *head;
+    nodes_[*head].keyPrev = slot;
+    *head = slot;
   }
-  auto [o, ownerFresh] = ownerHead_.try_emplace(key.owner, slot);
-  if (!ownerFresh) {
-    n.ownerNext = o->second;
-    nodes_[o->second].ownerPrev = slot;
-    o->second = slot;
+  if (auto [head, fresh] = ownerHead_.tryEmplace(key.owner, slot); !fresh) {
+    n.ownerNext = *head;
+    nodes_[*head].ownerPrev = slot;
+    *head = slot;
   }
 
-  byId_.emplace(n.id, slot);
+  ++live_;
   heap_.push_back({due, nextSeq_++, slot});
   siftUp(heap_.size() - 1);
-  return n.id;
+  return (TimerId(n.stamp) << 32) | slot;
 }
 
 std::optional<FiredTimer> TimerQueue::popDue(double now) {
   if (heap_.empty()) return std::nullopt;
-  Entry& top = heap_.front();
+  Entry& top = heap_.front();  // always live (settle)
   if (!(top.due <= now)) return std::nullopt;
 
   const std::uint32_t slot = top.slot;
   const Node& n = nodes_[slot];
-  const FiredTimer fired{n.id, n.key, top.due};
+  const FiredTimer fired{(TimerId(n.stamp) << 32) | slot, n.key, top.due};
   if (n.repeat > 0) {
     double next = top.due + n.repeat;
     // A period below the resolution of the due time would re-arm at the same instant and keep a
@@ -157,50 +172,50 @@ std::optional<FiredTimer> TimerQueue::popDue(double now) {
     top.seq = nextSeq_++;
     siftDown(0);
   } else {
-    remove(slot);
+    unlink(slot);
+    freeSlot(slot);
+    popTop();
   }
+  settle();
   return fired;
 }
 
 std::size_t TimerQueue::cancel(TimerKey key) {
-  auto it = keyHead_.find(key);
-  if (it == keyHead_.end()) return 0;
+  const std::uint32_t* head = keyHead_.find(key);
+  if (!head) return 0;
   std::size_t dropped = 0;
-  // remove() keeps the head entry current, so always drop the head until the key is gone.
-  for (;;) {
-    const std::uint32_t slot = it->second;
-    const bool last = nodes_[slot].keyNext == kNone;
-    remove(slot);
-    ++dropped;
-    if (last) break;
+  for (std::uint32_t slot = *head; slot != kNone; ++dropped) {
+    const std::uint32_t next = nodes_[slot].keyNext;
+    drop(slot);
+    slot = next;
   }
+  settle();
   return dropped;
 }
 
 std::size_t TimerQueue::cancelOwner(std::uint64_t owner) {
-  auto it = ownerHead_.find(owner);
-  if (it == ownerHead_.end()) return 0;
+  const std::uint32_t* head = ownerHead_.find(owner);
+  if (!head) return 0;
   std::size_t dropped = 0;
-  for (;;) {
-    const std::uint32_t slot = it->second;
-    const bool last = nodes_[slot].ownerNext == kNone;
-    remove(slot);
-    ++dropped;
-    if (last) break;
+  for (std::uint32_t slot = *head; slot != kNone; ++dropped) {
+    const std::uint32_t next = nodes_[slot].ownerNext;
+    drop(slot);
+    slot = next;
   }
+  settle();
   return dropped;
 }
 
 bool TimerQueue::cancelId(TimerId id) {
-  auto it = byId_.find(id);
-  if (it == byId_.end()) return false;
-  remove(it->second);
+  const auto slot = std::uint32_t(id & 0xffffffffu);
+  const auto stamp = std::uint32_t(id >> 32);
+  if (stamp == 0 || slot >= nodes_.size() || !nodes_[slot].live || nodes_[slot].stamp != stamp) return false;
+  drop(slot);
+  settle();
   return true;
 }
 
 bool TimerQueue::isPending(TimerKey key) const { return keyHead_.contains(key); }
-
-std::size_t TimerQueue::size() const { return heap_.size(); }
 
 std::optional<double> TimerQueue::nextDue() const {
   if (heap_.empty()) return std::nullopt;
@@ -208,13 +223,14 @@ std::optional<double> TimerQueue::nextDue() const {
 }
 
 void TimerQueue::clear() {
-  // Ids and sequence numbers keep counting so a stale id can never cancel a later timer.
+  // Stamps and sequence numbers keep counting so a stale id can never cancel a later timer.
   nodes_ = {};
   free_ = {};
   heap_ = {};
-  byId_ = {};
-  keyHead_ = {};
-  ownerHead_ = {};
+  keyHead_.clear();
+  ownerHead_.clear();
+  live_ = 0;
+  dropped_ = 0;
 }
 
 }  // namespace eng

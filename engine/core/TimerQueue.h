@@ -1,12 +1,15 @@
 #pragma once
-// Pending delayed calls, ordered by game time. An indexed 4-ary heap keeps every live timer; each
-// timer also sits on an intrusive list for its key and one for its owner, so cancelling touches only
-// the timers it drops. Cancelled timers leave the heap at once: no tombstones, size() is exact.
+// Pending delayed calls, ordered by game time, in a 4-ary min-heap. Each timer also sits on an
+// intrusive list for its key and one for its owner, headed from flat hash maps, so cancelling
+// touches only the timers it drops. A cancelled timer leaves its lists at once but its heap entry
+// only when it reaches the top (or when dropped entries outnumber live ones and the heap is
+// rebuilt): no sift per cancel. size() counts live timers only.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
+
+#include "engine/core/FlatMap.h"
 
 namespace eng {
 
@@ -37,20 +40,20 @@ class TimerQueue {
   std::size_t cancelOwner(std::uint64_t owner);  // drops every pending timer of that owner
   bool cancelId(TimerId id);                     // drops one timer
   bool isPending(TimerKey key) const;
-  std::size_t size() const;               // live pending timers
-  std::optional<double> nextDue() const;  // earliest live due time
+  std::size_t size() const { return live_; }  // live pending timers
+  std::optional<double> nextDue() const;      // earliest live due time
   void clear();
 
  private:
   static constexpr std::uint32_t kNone = 0xffffffffu;
-  // Four children per entry halves the depth, and so the scattered heapPos writes per sift.
+  // Four children per entry halves the depth of a sift.
   static constexpr std::size_t kArity = 4;
 
   struct Node {
-    TimerId id = 0;
     TimerKey key{};
     double repeat = 0;
-    std::uint32_t heapPos = kNone;
+    std::uint32_t stamp = 0;  // with the slot, the timer's id; 0 while the slot is free
+    bool live = false;        // false: cancelled or free; a cancelled node keeps its slot until its heap entry goes
     std::uint32_t keyPrev = kNone, keyNext = kNone;
     std::uint32_t ownerPrev = kNone, ownerNext = kNone;
   };
@@ -70,19 +73,22 @@ class TimerQueue {
   };
 
   static bool before(const Entry& a, const Entry& b);
-  void place(std::size_t pos, const Entry& e);
   void siftUp(std::size_t pos);
   void siftDown(std::size_t pos);
-  void heapErase(std::size_t pos);
-  void remove(std::uint32_t slot);  // unlinks from heap, lists and id map; frees the slot
+  void popTop();
+  void unlink(std::uint32_t slot);  // off both lists; the node is no longer live
+  void drop(std::uint32_t slot);    // cancels one live timer
+  void freeSlot(std::uint32_t slot);
+  void settle();  // the heap's top is live again; rebuilds the heap when mostly dropped entries
 
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> free_;  // reusable node slots
-  std::vector<Entry> heap_;          // min-heap on (due, seq)
-  std::unordered_map<TimerId, std::uint32_t> byId_;
-  std::unordered_map<TimerKey, std::uint32_t, KeyHash> keyHead_;       // first node of each key's list
-  std::unordered_map<std::uint64_t, std::uint32_t, OwnerHash> ownerHead_;
-  TimerId nextId_ = 1;
+  std::vector<Entry> heap_;          // min-heap on (due, seq), dropped timers included
+  FlatMap<TimerKey, std::uint32_t, KeyHash> keyHead_;  // first node of each key's list
+  FlatMap<std::uint64_t, std::uint32_t, OwnerHash> ownerHead_;
+  std::size_t live_ = 0;
+  std::size_t dropped_ = 0;  // heap entries of cancelled timers
+  std::uint32_t nextStamp_ = 1;
   std::uint64_t nextSeq_ = 0;
 };
 

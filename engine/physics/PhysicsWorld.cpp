@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -277,6 +278,17 @@ struct PhysicsWorld::Impl {
   std::vector<Proxy*> rayCandidates;  // kept between ray casts, so a ground check allocates nothing
   std::vector<PairKey> overlaps;  // trigger pairs overlapping after the last step
   std::vector<PairKey> touching;  // solid pairs touching after the last step
+  // Kept between steps, so a step with nothing new allocates nothing.
+  std::vector<PairKey> enters, exits, triggerNow, contactNow, contactNear, stillTouching, touchingNext;
+  std::vector<std::pair<PairKey, Vec3>> collisions;
+  struct Contact {
+    PairKey key;
+    std::uint32_t order;  // as found: the first of a pair's contacts gives its velocity
+    Vec3 velocity;
+  };
+  std::vector<Contact> freshContacts;
+  std::vector<Handle> deliverHandles;
+  PhysicsWorld::StepCosts costs;
 
   // ---------------------------------------------------------------------------------------------
   // Records
@@ -586,13 +598,17 @@ struct PhysicsWorld::Impl {
       b->preRotation = b->body->getWorldTransform().getRotation();
       b->preVelocity = toVec(b->body->getLinearVelocity());
     }
+    const auto solveStart = std::chrono::steady_clock::now();
     world->stepSimulation(dt, 0, dt);
+    const auto solveEnd = std::chrono::steady_clock::now();
     pullBodies();
 
-    std::vector<PairKey> enters, exits;
+    const auto triggersStart = std::chrono::steady_clock::now();
     collectTriggers(enters, exits);
-    std::vector<std::pair<PairKey, Vec3>> collisions;
+    const auto triggersEnd = std::chrono::steady_clock::now();
     collectCollisions(collisions);
+    costs.solveSeconds += std::chrono::duration<double>(solveEnd - solveStart).count();
+    costs.triggerSeconds += std::chrono::duration<double>(triggersEnd - triggersStart).count();
 
     for (const PairKey& k : exits) deliverTrigger(k, false);
     for (const PairKey& k : enters) deliverTrigger(k, true);
@@ -700,12 +716,15 @@ struct PhysicsWorld::Impl {
   // Reports
 
   void collectTriggers(std::vector<PairKey>& enters, std::vector<PairKey>& exits) {
+    enters.clear();
+    exits.clear();
     qbroadphase->calculateOverlappingPairs(qdispatcher.get());
     // Fresh contacts each step: a pair overlaps only if its shapes overlap now.
     for (int i = 0; i < qdispatcher->getNumManifolds(); ++i) qdispatcher->getManifoldByIndexInternal(i)->clearManifold();
     qdispatcher->dispatchAllCollisionPairs(qbroadphase->getOverlappingPairCache(), qworld->getDispatchInfo(),
                                            qdispatcher.get());
-    std::vector<PairKey> now;
+    std::vector<PairKey>& now = triggerNow;
+    now.clear();
     for (int i = 0; i < qdispatcher->getNumManifolds(); ++i) {
       const btPersistentManifold* m = qdispatcher->getManifoldByIndexInternal(i);
       const Proxy* a = proxyOf(m->getBody0());
@@ -721,7 +740,7 @@ struct PhysicsWorld::Impl {
     now.erase(std::unique(now.begin(), now.end()), now.end());
     std::set_difference(now.begin(), now.end(), overlaps.begin(), overlaps.end(), std::back_inserter(enters));
     std::set_difference(overlaps.begin(), overlaps.end(), now.begin(), now.end(), std::back_inserter(exits));
-    overlaps = std::move(now);
+    overlaps.swap(now);
   }
 
   Proxy* proxyInDynamics(const btCollisionObject* o, int childIndex) const {
@@ -735,8 +754,13 @@ struct PhysicsWorld::Impl {
   static Vec3 velocityOf(const Proxy& p) { return p.body ? p.body->preVelocity : Vec3(0.0f); }
 
   void collectCollisions(std::vector<std::pair<PairKey, Vec3>>& enters) {
-    std::vector<PairKey> now, near;
-    std::vector<std::pair<PairKey, Vec3>> fresh;
+    enters.clear();
+    std::vector<PairKey>& now = contactNow;
+    std::vector<PairKey>& near = contactNear;
+    std::vector<Contact>& fresh = freshContacts;
+    now.clear();
+    near.clear();
+    fresh.clear();
     for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
       const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
       for (int j = 0; j < m->getNumContacts(); ++j) {
@@ -751,26 +775,30 @@ struct PhysicsWorld::Impl {
           // The velocity of the lower handle's side relative to the other, before the step.
           const bool aFirst = a->handle.packed() == k.a;
           const Vec3 v = aFirst ? velocityOf(*a) - velocityOf(*b) : velocityOf(*b) - velocityOf(*a);
-          fresh.emplace_back(k, v);
+          fresh.push_back(Contact{k, std::uint32_t(fresh.size()), v});
         }
       }
     }
     std::sort(near.begin(), near.end());
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
-    std::stable_sort(fresh.begin(), fresh.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (const auto& [k, v] : fresh) {
-      if (std::binary_search(touching.begin(), touching.end(), k)) continue;
-      if (!enters.empty() && enters.back().first == k) continue;
-      enters.emplace_back(k, v);
+    // Sorted by pair, then as found (std::stable_sort would take a buffer every step).
+    std::sort(fresh.begin(), fresh.end(), [](const Contact& x, const Contact& y) {
+      return x.key < y.key || (!(y.key < x.key) && x.order < y.order);
+    });
+    for (const Contact& c : fresh) {
+      if (std::binary_search(touching.begin(), touching.end(), c.key)) continue;
+      if (!enters.empty() && enters.back().first == c.key) continue;
+      enters.emplace_back(c.key, c.velocity);
     }
     // Still touching: touching now, or touching before and still in contact.
-    std::vector<PairKey> kept;
+    std::vector<PairKey>& kept = stillTouching;
+    kept.clear();
     for (const PairKey& k : touching)
       if (std::binary_search(near.begin(), near.end(), k)) kept.push_back(k);
-    std::vector<PairKey> merged;
-    std::set_union(now.begin(), now.end(), kept.begin(), kept.end(), std::back_inserter(merged));
-    touching = std::move(merged);
+    touchingNext.clear();
+    std::set_union(now.begin(), now.end(), kept.begin(), kept.end(), std::back_inserter(touchingNext));
+    touching.swap(touchingNext);
   }
 
   Collider* liveCollider(std::uint64_t packed) const {
@@ -779,24 +807,35 @@ struct PhysicsWorld::Impl {
   }
 
   // The collider's object, and the object of the body carrying it when that is another one.
-  std::vector<SceneObject*> recipients(const Collider& c) const {
-    std::vector<SceneObject*> out{&c.object()};
-    if (const Proxy* p = proxy(c); p && p->body && p->body->object != &c.object()) out.push_back(p->body->object);
+  struct Recipients {
+    SceneObject* objects[2];
+    std::size_t count;
+    SceneObject* const* begin() const { return objects; }
+    SceneObject* const* end() const { return objects + count; }
+  };
+  Recipients recipients(const Collider& c) const {
+    Recipients out{{&c.object(), nullptr}, 1};
+    if (const Proxy* p = proxy(c); p && p->body && p->body->object != &c.object()) out.objects[out.count++] = p->body->object;
     return out;
   }
 
   template <class F>
-  void deliver(const std::vector<SceneObject*>& objects, bool disabledToo, const char* name, F&& call) {
+  void deliver(const Recipients& objects, bool disabledToo, const char* name, F&& call) {
     for (SceneObject* o : objects) {
       if (!o->activeInHierarchy()) continue;
-      std::vector<Handle> handles;
+      // By handle, as calls may add or destroy components; the list is the step's own, reused.
+      std::vector<Handle>& handles = deliverHandles;
+      const std::size_t first = handles.size();
       for (Component* c : o->components()) handles.push_back(c->handle());
-      for (Handle h : handles) {
+      const std::size_t last = handles.size();
+      for (std::size_t i = first; i < last; ++i) {
+        const Handle h = handles[i];
         Component* c = rt.component(h);
         if (!c || &c->object() != o || !o->activeInHierarchy() || c->destroyPending()) continue;
         if (!disabledToo && !c->enabled()) continue;
         rt.guard(c, name, [&] { call(*c); });
       }
+      handles.resize(first);
     }
   }
 
@@ -807,7 +846,8 @@ struct PhysicsWorld::Impl {
     const Collider* trigger = a->isTrigger ? a : b;
     const Collider* other = trigger == a ? b : a;
     const char* name = enter ? "trigger enter" : "trigger exit";
-    rt.trace().emit(name, {{"object", trigger->object().path()}, {"other", other->object().path()}});
+    if (rt.trace().active())
+      rt.trace().emit(name, {{"object", trigger->object().path()}, {"other", other->object().path()}});
     const auto ra = recipients(*a);
     const auto rb = recipients(*b);
     deliver(ra, true, name, [&](Component& c) {
@@ -822,7 +862,8 @@ struct PhysicsWorld::Impl {
     Collider* a = liveCollider(k.a);
     Collider* b = liveCollider(k.b);
     if (!a || !b || goingAway(*a) || goingAway(*b)) return;
-    rt.trace().emit("collision", {{"object", a->object().path()}, {"other", b->object().path()}});
+    if (rt.trace().active())
+      rt.trace().emit("collision", {{"object", a->object().path()}, {"other", b->object().path()}});
     const auto ra = recipients(*a);
     const auto rb = recipients(*b);
     const Collision forA{&b->object(), b, relative};
@@ -1079,6 +1120,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 centre, float radius, bo
 
 std::size_t PhysicsWorld::colliderCount() const { return impl_->proxyCount; }
 std::size_t PhysicsWorld::bodyCount() const { return impl_->bodyCount; }
+const PhysicsWorld::StepCosts& PhysicsWorld::costs() const { return impl_->costs; }
 
 void PhysicsWorld::addCollider(Collider& c) { impl_->addCollider(c); }
 void PhysicsWorld::removeCollider(Collider& c) { impl_->removeCollider(c); }

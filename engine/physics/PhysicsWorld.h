@@ -71,6 +71,13 @@ class PhysicsWorld : public Subsystem {
   // Counts for tests and diagnostics.
   std::size_t colliderCount() const;
   std::size_t bodyCount() const;
+  // Wall-clock time spent since the world was made: the dynamics solve, and finding trigger
+  // overlaps (the query world's broadphase and narrowphase). For benchmarks; never in the trace.
+  struct StepCosts {
+    double solveSeconds = 0;
+    double triggerSeconds = 0;
+  };
+  const StepCosts& costs() const;
 
   // Subsystem hooks.
   void fixedStep(float dt) override;

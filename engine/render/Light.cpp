@@ -21,7 +21,7 @@ void Lighting::setAmbient(Runtime& runtime, Color color) {
   Scene* s = runtime.activeScene();
   if (!s || s->ambientLight == color) return;
   s->ambientLight = color;
-  runtime.trace().emit("ambient light set",
+  if (runtime.trace().active()) runtime.trace().emit("ambient light set",
                        {{"scene", s->name()}, {"color", TraceFields::array({color.r, color.g, color.b, color.a})}});
 }
 

@@ -22,13 +22,13 @@ void ParticleEffect::play() {
   if (!isActiveAndEnabled()) return;
   playing_ = true;
   startedAt_ = runtime().time().time();
-  runtime().trace().emit("particles played", {{"object", object().path()}});
+  if (runtime().trace().active()) runtime().trace().emit("particles played", {{"object", object().path()}});
 }
 
 void ParticleEffect::stop() {
   const bool was = isPlaying();
   playing_ = false;
-  if (was) runtime().trace().emit("particles stopped", {{"object", object().path()}});
+  if (was && runtime().trace().active()) runtime().trace().emit("particles stopped", {{"object", object().path()}});
 }
 
 bool ParticleEffect::isPlaying() const {

@@ -17,7 +17,7 @@ std::string UiControl::pressBlocker() const {
 
 bool UiControl::press() {
   if (!canPress()) return false;
-  runtime().trace().emit("control pressed", {{"object", object().path()}});
+  if (runtime().trace().active()) runtime().trace().emit("control pressed", {{"object", object().path()}});
   onPress();
   return true;
 }
@@ -36,7 +36,7 @@ void Button::reflect(ClassBuilder<Button>& b) {
 void Toggle::setIsOn(bool on) {
   if (on == isOn) return;
   isOn = on;
-  runtime().trace().emit("toggle changed", {{"object", object().path()}, {"isOn", on}});
+  if (runtime().trace().active()) runtime().trace().emit("toggle changed", {{"object", object().path()}, {"isOn", on}});
   const auto bindings = onValueChanged;
   for (const auto& b : bindings) invokeBinding(runtime(), b, object(), &on);
   listeners_.callAll([this](auto&& call) { runtime().guard(this, "value listener", call); }, on);

@@ -27,7 +27,7 @@ void MarkerHud::setHidden(int index, bool hidden) {
     return;
   }
   markers[std::size_t(index)].hidden = hidden;
-  runtime().trace().emit(hidden ? "marker hidden" : "marker shown", {{"object", object().path()}, {"index", index}});
+  if (runtime().trace().active()) runtime().trace().emit(hidden ? "marker hidden" : "marker shown", {{"object", object().path()}, {"index", index}});
 }
 
 bool MarkerHud::isHidden(int index) const { return !inRange(index) || markers[std::size_t(index)].hidden; }

@@ -15,7 +15,7 @@ void SceneLoader::loadScene(std::string name) {
   if (!knows(name)) return;
   SceneObject* screen = loadingScreen.get();
   if (screen) screen->setActive(true);
-  runtime().trace().emit("scene loader started", {{"object", object().path()}, {"scene", name}});
+  if (runtime().trace().active()) runtime().trace().emit("scene loader started", {{"object", object().path()}, {"scene", name}});
   auto op = runtime().scenes().loadAsync(name);
   if (!op) {
     // The scene manager refused the name and said why; a loading screen left up would never go.

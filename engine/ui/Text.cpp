@@ -9,7 +9,7 @@ bool Canvas::shown() const { return isActiveAndEnabled(); }
 void Text::setText(const std::string& value) {
   if (value == text) return;
   text = value;
-  runtime().trace().emit("text set", {{"object", object().path()}, {"text", text}});
+  if (runtime().trace().active()) runtime().trace().emit("text set", {{"object", object().path()}, {"text", text}});
 }
 
 void Text::reflect(ClassBuilder<Text>& b) {
@@ -20,7 +20,7 @@ void Text::reflect(ClassBuilder<Text>& b) {
 void TextMeshLabel::setText(const std::string& value) {
   if (value == text) return;
   text = value;
-  runtime().trace().emit("text set", {{"object", object().path()}, {"text", text}});
+  if (runtime().trace().active()) runtime().trace().emit("text set", {{"object", object().path()}, {"text", text}});
 }
 
 std::string TextMeshLabel::visibleText() const {

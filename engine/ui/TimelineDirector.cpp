@@ -39,13 +39,13 @@ void TimelineDirector::play() {
   }
   if (playing_) return;
   playing_ = true;
-  runtime().trace().emit("timeline played", {{"object", object().path()}, {"time", time}});
+  if (runtime().trace().active()) runtime().trace().emit("timeline played", {{"object", object().path()}, {"time", time}});
 }
 
 void TimelineDirector::pause() {
   if (!playing_) return;
   playing_ = false;
-  runtime().trace().emit("timeline paused", {{"object", object().path()}, {"time", time}});
+  if (runtime().trace().active()) runtime().trace().emit("timeline paused", {{"object", object().path()}, {"time", time}});
 }
 
 void TimelineDirector::stop() {
@@ -53,13 +53,13 @@ void TimelineDirector::stop() {
   playing_ = false;
   time = 0.0;
   heldAt_ = -1.0;
-  if (was) runtime().trace().emit("timeline stopped", {{"object", object().path()}});
+  if (was && runtime().trace().active()) runtime().trace().emit("timeline stopped", {{"object", object().path()}});
 }
 
 void TimelineDirector::setTime(double t) {
   time = t < 0.0 ? 0.0 : t;
   heldAt_ = -1.0;
-  runtime().trace().emit("timeline time set", {{"object", object().path()}, {"time", time}});
+  if (runtime().trace().active()) runtime().trace().emit("timeline time set", {{"object", object().path()}, {"time", time}});
 }
 
 void TimelineDirector::update() {
@@ -78,7 +78,7 @@ void TimelineDirector::update() {
   if (time != to) return;  // a signal moved the playhead
   if (ends) {
     playing_ = false;
-    runtime().trace().emit("timeline finished", {{"object", object().path()}});
+    if (runtime().trace().active()) runtime().trace().emit("timeline finished", {{"object", object().path()}});
   } else if (pauseAt == to) {
     heldAt_ = to;
     pause();
@@ -94,7 +94,7 @@ void TimelineDirector::fireSignals(double from, double to) {
   std::stable_sort(due.begin(), due.end(), [](const auto* a, const auto* b) { return a->time < b->time; });
   const double at = time;
   for (const TimelineSignal* s : due) {
-    runtime().trace().emit("timeline signal", {{"object", object().path()}, {"time", s->time}, {"op", s->call.op}});
+    if (runtime().trace().active()) runtime().trace().emit("timeline signal", {{"object", object().path()}, {"time", s->time}, {"op", s->call.op}});
     invokeBinding(runtime(), s->call, object());
     if (time != at) return;
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "engine/core/Runtime.h"
 #include "engine/math/Euler.h"
@@ -45,12 +46,24 @@ class Recorder : public Component {
   void lateUpdate() override { note("late"); }
 };
 
+// Runs whatever the test hands it in its update.
+class Switcher : public Component {
+ public:
+  std::function<void()> onUpdate;
+
+ protected:
+  void update() override {
+    if (onUpdate) onUpdate();
+  }
+};
+
 struct CoreTest : ::testing::Test {
   std::vector<std::string> calls;
   TestRuntime t{{.withGame = false}};
   void SetUp() override {
     g_calls = &calls;
     t->registry().add<Recorder>("Recorder");
+    t->registry().add<Switcher>("Switcher");
   }
   void TearDown() override { g_calls = nullptr; }
   Recorder& add(const std::string& name, const std::string& label, SceneObject* parent = nullptr) {
@@ -216,6 +229,85 @@ TEST_F(CoreTest, LookupsSkipInactiveObjects) {
   EXPECT_EQ(t->findWithTag("Thing"), &b);
   EXPECT_EQ(t->findAllWithTag("Thing").size(), 1u);
   EXPECT_EQ(t->allObjects().size(), 2u);
+}
+
+TEST_F(CoreTest, UpdatePassesKeepCreationOrderAsComponentsAreSwitched) {
+  auto& a = add("A", "a");
+  auto& s = t->createObject("S").addComponent<Switcher>();
+  auto& b = add("B", "b");
+  auto& c = add("C", "c");
+  t.frames(1);
+  const auto pass = [&](std::function<void()> f) {
+    s.onUpdate = std::move(f);
+    calls.clear();
+    t.frames(1, 0.01);
+    std::erase_if(calls, [](const std::string& e) { return e.ends_with(".late") || e.ends_with(".fixed"); });
+    return calls;
+  };
+  // Switched off after its call, or before it: called, or not; switched on ahead of the pass: called.
+  c.setEnabled(false);
+  EXPECT_EQ(pass([&] {
+              a.setEnabled(false);
+              b.setEnabled(false);
+              c.setEnabled(true);
+            }),
+            (std::vector<std::string>{"a.update", "a.disable", "b.disable", "c.enable", "c.update"}));
+  // Back on behind the pass: from the next frame, in creation order, not in the order switched on.
+  EXPECT_EQ(pass([&] {
+              b.setEnabled(true);
+              a.setEnabled(true);
+              c.object().setActive(false);
+            }),
+            (std::vector<std::string>{"b.enable", "a.enable", "c.disable", "b.update"}));
+  EXPECT_EQ(pass({}), (std::vector<std::string>{"a.update", "b.update"}));
+  t->destroy(b);
+  t.frames(1);
+  EXPECT_EQ(pass([&] { c.object().setActive(true); }), (std::vector<std::string>{"a.update", "c.enable", "c.update"}));
+}
+
+TEST_F(CoreTest, LookupsFollowSceneAndHierarchyOrderAsNamesAndTagsChange) {
+  auto& kept = t->createObject("Dup");
+  t->keepAcrossLoads(kept);
+  auto& r1 = t->createObject("R1");
+  auto& r2 = t->createObject("Dup");
+  auto& child = t->createObject("Dup", &r1);  // made last, but comes before r2 in the hierarchy
+  for (SceneObject* o : {&kept, &r2, &child}) o->setTag("T");
+  EXPECT_EQ(t->find("Dup"), &child);
+  EXPECT_EQ(t->findWithTag("T"), &child);
+  EXPECT_EQ(t->findAllWithTag("T"), (std::vector<SceneObject*>{&child, &r2, &kept}));
+  child.setName("Other");
+  r2.setTag("U");
+  EXPECT_EQ(t->find("Dup"), &r2);
+  EXPECT_EQ(t->find("Other"), &child);
+  EXPECT_EQ(t->findWithTag("T"), &child);
+  EXPECT_EQ(t->findWithTag("U"), &r2);
+  r1.setActive(false);
+  EXPECT_EQ(t->find("Other"), nullptr);
+  EXPECT_EQ(t->findWithTag("T"), &kept);
+  t->destroy(r2);
+  t.frames(1);
+  EXPECT_EQ(t->find("Dup"), &kept);
+  EXPECT_EQ(t->findWithTag("U"), nullptr);
+  EXPECT_EQ(t->find("Missing"), nullptr);
+}
+
+TEST_F(CoreTest, ManyObjectsDestroyedInOneFrameLeaveTheRestInOrder) {
+  std::vector<SceneObject*> roots;
+  for (int i = 0; i < 6; ++i) roots.push_back(&t->createObject("R" + std::to_string(i)));
+  auto& sibling = t->createObject("Q", roots[1]);
+  t->createObject("Kept", roots[1]);
+  auto& parent = t->createObject("P", roots[3]);
+  auto& leaf = t->createObject("L", &parent);
+  // The leaf goes first, then the root that takes its parent with it.
+  for (SceneObject* o : {&leaf, roots[0], &sibling, roots[3], roots[4]}) t->destroy(*o);
+  t.frames(1);
+  const Scene& scene = *roots[1]->scene();
+  EXPECT_EQ(scene.roots(), (std::vector<SceneObject*>{roots[1], roots[2], roots[5]}));
+  ASSERT_EQ(roots[1]->childCount(), 1u);
+  EXPECT_EQ(roots[1]->child(0)->name(), "Kept");
+  EXPECT_EQ(t->findPath("R1/Q"), nullptr);
+  EXPECT_EQ(t->find("P"), nullptr);
+  EXPECT_EQ(t->allObjects().size(), 4u);
 }
 
 TEST_F(CoreTest, KeptObjectsSurviveSceneLoads) {

@@ -2,32 +2,9 @@
 // This program counts every allocation through the global operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/core/Component.h"
 #include "tests/game/rides/RideFixture.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/CountingNew.h"
 
 using namespace ridetest;
 using testsupport::TestRuntime;
@@ -51,17 +28,17 @@ TEST(RideStepAllocationTest, FrameStepsOfEveryRideAllocateNothing) {
   rides.push_back({{"name", "Lights"},
                    {"components",
                     {{{"type", "LightAnimator"}, {"speed", 3}, {"material", "Lights"}, {"textures", {"A", "B"}}}}}});
-  const long atStart = g_allocations.load();
+  const long atStart = testsupport::allocations();
   t.load({{"objects", rides}});
-  ASSERT_GT(g_allocations.load(), atStart);  // the count is live
+  ASSERT_GT(testsupport::allocations(), atStart);  // the count is live
   t.frames(120, 0.1);  // past the lead-in clips and the first texture flips
 
   std::vector<eng::Component*> steps;
   for (const auto& r : rides) steps.push_back(t.obj(r["name"].get<std::string>()).components()[0]);
   ASSERT_EQ(steps.size(), 17u);
-  const long before = g_allocations.load();
+  const long before = testsupport::allocations();
   for (int f = 0; f < 600; ++f)
     for (auto* c : steps) eng::LifecycleAccess::update(*c);
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(testsupport::allocations() - before, 0);
   EXPECT_TRUE(t->log().lines().empty()) << t->log().lines().front().text;
 }

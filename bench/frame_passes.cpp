@@ -1,0 +1,82 @@
+// A frame of the bare runtime over 1,000 and 100,000 components that each update, beside a
+// hand-written loop making the same virtual call over a contiguous array of the same components;
+// and the same frame with 100,000 more components that have no per-frame hook at all, which should
+// cost nothing extra. Each run checks that every updating component was called once per frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+
+namespace {
+
+class Ticker : public eng::Component {
+ public:
+  long ticks = 0;
+
+ protected:
+  void update() override { ++ticks; }
+};
+
+class Idle : public eng::Component {};
+
+struct World {
+  std::unique_ptr<eng::Runtime> rt;
+  std::vector<Ticker*> tickers;
+};
+
+World build(long tickers, long idle) {
+  World w;
+  eng::RuntimeConfig config;
+  config.echoLog = false;
+  w.rt = std::make_unique<eng::Runtime>(config);
+  w.rt->registry().add<Ticker>("Ticker");
+  w.rt->registry().add<Idle>("Idle");
+  // Interleaved, so idle components sit between the updating ones as in a real scene.
+  for (long i = 0; i < tickers || i < idle; ++i) {
+    eng::SceneObject& o = w.rt->createObject("Item" + std::to_string(i));
+    if (i < tickers) w.tickers.push_back(&o.addComponent<Ticker>());
+    if (i < idle) o.addComponent<Idle>();
+  }
+  w.rt->frame(1.0 / 60.0);  // start calls, and the first pass that learns which hooks are used
+  for (Ticker* t : w.tickers) t->ticks = 0;
+  return w;
+}
+
+bool everyTick(benchmark::State& state, const World& w) {
+  for (const Ticker* t : w.tickers)
+    if (t->ticks != long(state.iterations())) {
+      state.SkipWithError("an updating component missed a call or got one twice");
+      return false;
+    }
+  return true;
+}
+
+void BM_HandWrittenUpdateLoop(benchmark::State& state) {
+  World w = build(state.range(0), 0);
+  std::vector<eng::Component*> array(w.tickers.begin(), w.tickers.end());
+  for (auto _ : state)
+    for (eng::Component* c : array) eng::LifecycleAccess::update(*c);
+  everyTick(state, w);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Time scale 0: no fixed steps, so the frame is the update and late passes, timers and routines.
+void frame(benchmark::State& state, long idle) {
+  World w = build(state.range(0), idle);
+  w.rt->time().setTimeScale(0.0f);
+  for (auto _ : state) w.rt->frame(1.0 / 60.0);
+  everyTick(state, w);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RuntimeFrameOfUpdaters(benchmark::State& state) { frame(state, 0); }
+void BM_RuntimeFrameOfUpdatersAmongIdle(benchmark::State& state) { frame(state, 100000); }
+
+}  // namespace
+
+BENCHMARK(BM_HandWrittenUpdateLoop)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_RuntimeFrameOfUpdaters)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_RuntimeFrameOfUpdatersAmongIdle)->Arg(100000);
