@@ -2,7 +2,12 @@
 // What the fuzz targets share: a quiet runtime with every engine and game class, made once.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "engine/EngineModules.h"
 #include "engine/core/Runtime.h"
@@ -12,6 +17,25 @@ namespace fuzzsupport {
 
 inline std::string_view text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// The folder of this process for the files one input becomes, removed at exit; in memory where the
+// system has such a folder, so writing and syncing them costs the fuzzer little.
+inline const std::filesystem::path& scratchDir(std::string_view tag) {
+  struct Scratch {
+    std::filesystem::path path;
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Scratch scratch{[&] {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const auto base = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+    return base / ("citygame-fuzz-" + std::string(tag) + "-" + std::to_string(getpid()));
+  }()};
+  return scratch.path;
 }
 
 inline eng::Runtime& runtime() {

@@ -1,6 +1,4 @@
 // The save opener: any bytes in prefs.sqlite are used, moved aside or left alone, never a crash.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -8,8 +6,7 @@
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("citygame-fuzz-save-" + std::to_string(getpid()));
+  static const std::filesystem::path& dir = fuzzsupport::scratchDir("save");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const auto file = dir / "prefs.sqlite";

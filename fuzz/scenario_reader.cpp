@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {"name": "Canvas", "children": [{"name": "Money", "components": [{"type": "Text", "text": "0"}]}]}]})");
   rt.scenes().loadFromJson("Fuzz", scene);
   eng::ScenarioRunner runner(rt, 1.0 / 60.0);
+  if (steps.is_object() && steps.contains("save")) (void)eng::writeSavedValues(rt.store(), steps["save"]);
   if (steps.is_object() && steps.contains("steps")) steps = steps["steps"];
   if (steps.is_array())
     for (std::size_t i = 0; i < steps.size() && i < 64; ++i) runner.runStep(steps[i], i + 1);
