@@ -11,6 +11,7 @@
 
 #include "engine/EngineModules.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "game/GameModules.h"
 
 namespace fuzzsupport {
@@ -48,6 +49,15 @@ inline eng::Runtime& runtime() {
     return r;
   }();
   return *rt;
+}
+
+// The runtime with nothing of earlier inputs loaded, so each input runs the same whatever came before
+// (a failed load leaves the scenes it would have replaced in place).
+inline eng::Runtime& clearedRuntime() {
+  eng::Runtime& rt = runtime();
+  for (eng::Scene* s : rt.loadedScenes()) rt.unloadScene(*s);
+  rt.log().clear();
+  return rt;
 }
 
 }  // namespace fuzzsupport

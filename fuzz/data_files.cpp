@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(dir / "templates/T.json") << R"({"name": "T"})";
   std::ofstream(dir / files[data[0] % std::size(files)], std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
-  eng::Runtime& rt = fuzzsupport::runtime();
+  eng::Runtime& rt = fuzzsupport::clearedRuntime();
   rt.scenes().setDataDir(dir);
   rt.scenes().check();
   if (rt.scenes().inBuildList("A")) rt.scenes().loadNow("A");

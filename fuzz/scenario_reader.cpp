@@ -24,7 +24,7 @@ bool tooLong(const nlohmann::json& j) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   nlohmann::json steps;
   if (!eng::parseJson(fuzzsupport::text(data, size), steps).empty() || tooLong(steps)) return 0;
-  eng::Runtime& rt = fuzzsupport::runtime();
+  eng::Runtime& rt = fuzzsupport::clearedRuntime();
   static const nlohmann::json scene = nlohmann::json::parse(R"({"objects": [
     {"name": "Player", "tag": "dambul", "components": [{"type": "Rigidbody", "useGravity": false}, {"type": "CapsuleCollider"}]},
     {"name": "Canvas", "children": [{"name": "Money", "components": [{"type": "Text", "text": "0"}]}]}]})");

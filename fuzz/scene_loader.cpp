@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   nlohmann::json scene;
   if (!eng::parseJson(fuzzsupport::text(data, size), scene).empty()) return 0;
-  eng::Runtime& rt = fuzzsupport::runtime();
+  eng::Runtime& rt = fuzzsupport::clearedRuntime();
   std::vector<std::string> errors;
   // Loading replaces the scene the input before loaded.
   rt.scenes().loadFromJson("Fuzz", scene, false, &errors);

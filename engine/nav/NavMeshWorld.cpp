@@ -191,6 +191,11 @@ struct NavMeshWorld::Impl {
     stale = false;
     Geometry g = gather();
     if (g.tris.empty()) return false;
+    // Objects near the ends of the float range (or scaled past it) leave no extent to lay a grid on.
+    if (!std::all_of(g.verts.begin(), g.verts.end(), [](float v) { return std::isfinite(v); }) ||
+        !std::isfinite(g.bmax[0] - g.bmin[0]) || !std::isfinite(g.bmax[1] - g.bmin[1] + s.agentHeight) ||
+        !std::isfinite(g.bmax[2] - g.bmin[2]))
+      return fail("the static colliders reach past the range of coordinates; no navigation mesh");
 
     // Headroom above the highest floor for the agent to stand.
     g.bmax[1] += s.agentHeight;

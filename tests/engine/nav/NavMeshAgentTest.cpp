@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -119,6 +120,27 @@ TEST(NavMeshTest, NoStaticGeometryMeansNoMesh) {
     {"name": "Walker", "components": [{"type": "NavMeshAgent"}]}]})"));
   EXPECT_FALSE(NavMeshWorld::of(t.rt())->hasMesh());
   EXPECT_FALSE(t.get<NavMeshAgent>("Walker").setDestination({1, 0, 1}));
+}
+
+TEST(NavMeshTest, CollidersPastTheRangeOfCoordinatesGiveNoMeshAndOneError) {
+  const char* cases[] = {
+      // Each in range, but the span between them overflows.
+      R"([{"name": "East", "position": [3e38, 0, 0], "components": [{"type": "BoxCollider"}]},
+          {"name": "West", "position": [-3e38, 0, 0], "components": [{"type": "BoxCollider"}]}])",
+      // Scaled past the range.
+      R"([{"name": "Plain", "scale": [3e38, 1, 3e38], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]}])",
+      // One far above, one far below.
+      R"([{"name": "Sky", "position": [0, 3.4e38, 0], "components": [{"type": "BoxCollider"}]},
+          {"name": "Pit", "position": [0, -3.4e38, 0], "components": [{"type": "BoxCollider"}]}])",
+  };
+  for (const char* objects : cases) {
+    SCOPED_TRACE(objects);
+    TestRuntime t{{.withGame = false}};
+    t.load(json{{"objects", json::parse(objects)}});
+    EXPECT_FALSE(NavMeshWorld::of(t.rt())->hasMesh());
+    EXPECT_EQ(t->log().count("Navigation: the static colliders reach past the range of coordinates"), 1u);
+    EXPECT_EQ(t->activeScene()->roots().size(), json::parse(objects).size()) << "the scene itself loads";
+  }
 }
 
 // Is there walkable mesh right at `p` (within a few cells)?
