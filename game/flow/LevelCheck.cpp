@@ -67,6 +67,7 @@ const std::map<std::string, std::vector<AnimUse>, std::less<>> kAnimation = {
       {"mutbaceffect", {"Mtecucich 1", "Mtecucich 0", "Mtecucich"}, {}},
       {"BlurEffect", {"BlurEffect"}, {}},
       {"GirlPrkvox", {"girl_idle2"}, {}}}},
+    {"CopVsCar", {{"PoliceActionMusic", {"AudioMinus 0", "AudioMinus"}, {}}}},
 };
 
 // The mission chain's steps play states and set parameters by trigger number, on the objects the
@@ -81,6 +82,15 @@ const std::map<int, std::vector<AnimUse>> kNewMissionSteps = {
     {20, {{"grvacq2", {}, {"qaylel"}}}},
     {21, {{"grvacq", {}, {"Trnel"}}}},
 };
+// The helicopter's story spots play a state on their pivot by trigger number; a control bound to
+// boarding opens and closes the door on the bound instance's pivot.
+const std::map<int, std::vector<AnimUse>> kHelicopterSpots = {
+    {1, {{"MyPivot", {"Girl xar@ 0"}, {}}}},
+    {2, {{"MyPivot", {"sleep"}, {}}}},
+    {5, {{"MyPivot", {"female_Idle wall 0"}, {}}}},
+    {6, {{"MyPivot", {"Rest 0"}, {}}}},
+};
+const AnimUse kHelicopterBoarding{"MyPivot", {"mutqbacacum", "mutqmtecum"}, {}};
 const std::map<std::string, std::string, std::less<>> kNewMissionOpParameters = {
     {"Mission3_Sport_True", "Sport"}, {"Mission3_Sport_False", "Sport"},
     {"Mission3_Sport2_True", "Sport2"}, {"Mission3_Sport2_False", "Sport2"}};
@@ -190,6 +200,10 @@ class Checker {
             if (const eng::Component* mission = componentNamed(*target, "NewMission"))
               animation(facts, scene, *target, *mission, AnimUse{"grvacq", {}, {p->second}},
                         where + " (" + p->first + " on \"" + pathOf(*target) + "\")");
+        if (b.value("component", "") == "Helicopter" && b.value("op", "") == "func3")
+          if (eng::SceneObject* target = objectAt(scene, b.value("target", json())))
+            if (const eng::Component* heli = componentNamed(*target, "Helicopter"))
+              animation(facts, scene, *target, *heli, kHelicopterBoarding, where + " (func3 on \"" + pathOf(*target) + "\")");
         if (b.value("component", "") == "But") {
           butOp(facts, b.value("op", ""), where);
           auto p = kButParameters.find(b.value("op", ""));
@@ -219,13 +233,17 @@ class Checker {
           problems_.push_back(fmt::format("{}: {} copies the template \"{}\", which data/templates lacks", facts.file, where, t));
     if (auto it = kAnimation.find(cls); it != kAnimation.end())
       for (const auto& use : it->second) animation(facts, scene, o, c, use, where);
-    if (cls == "NewMission") {
-      const json tiv = fieldOf(c, "tiv");
-      if (auto it = tiv.is_number_integer() ? kNewMissionSteps.find(tiv.get<int>()) : kNewMissionSteps.end();
-          it != kNewMissionSteps.end())
-        for (const auto& use : it->second)
-          animation(facts, scene, o, c, use, fmt::format("{} (tiv {})", where, tiv.get<int>()));
-    }
+    if (cls == "Helicopter") byNumber(facts, scene, o, c, "trgNumber", kHelicopterSpots, where);
+    if (cls == "NewMission") byNumber(facts, scene, o, c, "tiv", kNewMissionSteps, where);
+  }
+
+  // The states and parameters of the branch that the instance's trigger number selects.
+  void byNumber(SceneFacts& facts, eng::Scene& scene, eng::SceneObject& o, const eng::Component& c, const char* field,
+                const std::map<int, std::vector<AnimUse>>& table, const std::string& where) {
+    const json n = fieldOf(c, field);
+    if (auto it = n.is_number_integer() ? table.find(n.get<int>()) : table.end(); it != table.end())
+      for (const auto& use : it->second)
+        animation(facts, scene, o, c, use, fmt::format("{} ({} {})", where, field, n.get<int>()));
   }
 
   void butOp(SceneFacts& facts, const std::string& op, const std::string& where) {
