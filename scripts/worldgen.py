@@ -30,7 +30,9 @@ WATER_Y = 19.6
 KEEP_CLEAR = [
     (1112.75, 564.44), (1101.496, 592.713), (1051.777, 446.9494), (1202.94, 1068.27), (1218.606, 1079.028),
     # the spots: the pub's door, pizza, sport, police station, helicopter pad, store, race start, fairground
-    (1030, 705), (1150, 780), (1210, 660), (1030, 900), (1090, 1020), (1150, 960), (1120, 1080), (1180, 860),
+    (1030, 705), (1060, 1110), (1040, 1000), (1030, 900), (1090, 1020), (1150, 960), (1120, 1080), (1180, 860),
+    # the pizza's scooter and its delivery; Diana and the errand's three pick-ups
+    (1210, 1056), (1100, 1070), (1110, 600), (1150, 640), (1170, 700), (1200, 760),
 ]
 
 
@@ -302,12 +304,14 @@ def spots():
         return o
     return group("Spots", [
         spot("Pub", 1030, 720, extra=[{"name": "Door", "position": [0, 0.4, -10]}]),
-        spot("Pizza", 1150, 780),
-        spot("Sport", 1210, 660),
+        # The pizza shop's counter on the avenue and the sports ground on its block: flush with the
+        # ground, so they mark the place without a step.
+        spot("Pizza", 1060, 1110, y=STREET_Y - 0.3),
+        spot("Sport", 1040, 1000, y=STREET_Y + KERB - 0.3),
         spot("Police Station", 1030, 900),
         spot("Helicopter Pad", 1090, 1020),
         spot("Store", 1150, 960, extra=[{"name": "Car Spot", "position": [0, 0.5, -12]}]),
-        spot("Race Start", 1120, 1080, y=STREET_Y),
+        spot("Race Start", 1120, 1080, y=STREET_Y - 0.3),  # flush with the crossing: cars drive over it
         slab("Airstrip", 1270, 1300, 560, 1100, STREET_Y),
         spot("Fairground", 1180, 860, size=(40, 0.3, 40)),
     ])
@@ -364,7 +368,8 @@ def marker_hud(count):
 def player(position, rotation=(0, 0, 0), kinematic=False):
     """The player on foot; `kinematic` until a story hands it to physics (the opening's hand-over)."""
     return {"name": "Player", "tag": "dambul", "position": r3(position), "rotation": r3(rotation), "components": [
-        {"type": "Rigidbody", "isKinematic": kinematic},
+        # Upright whatever it bumps into (a kerb, a car): the controller turns it about y itself.
+        {"type": "Rigidbody", "isKinematic": kinematic, "constraints": 112},
         {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
         {"type": "AudioSource"},
         {"type": "CharacterFootsteps", "m_FootstepSounds": ["Footstep 1", "Footstep 2"]},

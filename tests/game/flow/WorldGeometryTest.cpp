@@ -93,6 +93,14 @@ TEST_P(WorldGeometry, TheRouteVolumesAreReachableOnFoot) {
              {"the harbour", {1051.777f, 17.62f, 446.9f}},
              {"the fairground", t->findPath("World/Spots/Fairground")->position()},
              {"the helicopter pad", t->findPath("World/Spots/Helicopter Pad")->position()}};
+    // The mission chain's volumes that the player walks into.
+    for (const char* v : {"Errand/Step 0 Meet", "Errand/Step 2 Pick Up", "Errand/Step 3 Pick Up", "Errand/Step 4 Pick Up",
+                          "Errand/Step 5 Drop Off", "Pizza/Shop Counter", "Pizza/Step 17 Load", "Pizza/Step 18 Deliver",
+                          "Sport/Spot"}) {
+      auto* o = t->findPath(std::string("Story/Missions/") + v);
+      ASSERT_NE(o, nullptr) << v;
+      goals.emplace_back(v, o->position());
+    }
   } else {
     goals = {{"the lake shore", {1112.75f, 20.1f, 564.44f}}, {"the slipway's foot", {1126.0f, 17.0f, 575.0f}},
              {"the home-coming", {1101.496f, 19.932f, 592.713f}}, {"the home", {0.0f, -1.27f, -5.0f}}};
