@@ -31,8 +31,8 @@ KEEP_CLEAR = [
     (1112.75, 564.44), (1101.496, 592.713), (1051.777, 446.9494), (1202.94, 1068.27), (1218.606, 1079.028),
     # the spots: the pub's door, pizza, sport, police station, helicopter pad, store, race start, fairground
     (1030, 705), (1060, 1110), (1040, 1000), (1030, 900), (1090, 1020), (1150, 960), (1120, 1080), (1180, 860),
-    # the pizza's scooter and its delivery; Diana and the errand's three pick-ups
-    (1210, 1056), (1100, 1070), (1110, 600), (1150, 640), (1170, 700), (1200, 760),
+    # the pizza's scooter; Diana and the errand's three pick-ups
+    (1210, 1056), (1110, 600), (1150, 640), (1170, 700), (1200, 760),
 ]
 
 
@@ -318,13 +318,19 @@ def spots():
 
 
 def race_course():
-    """The race's ground west of downtown, in the city only (where the race is): the start grid under
-    the place where the race set-up puts the race car (982.83, 20.804, 925.28), facing south, and a lane
-    beside the first avenue that carries the car south to the first street, where the course turns east
-    and then north up the last avenue."""
+    """The race's road, in the city only (where the race is): the start grid under the place where the
+    race set-up puts the race car (982.83, 20.804, 925.28), facing south, then a road 24-30 m wide: a lane
+    beside the first avenue south to the first street, a lane along the south side of the first street
+    east (broken where the harbour ramp comes up), and a lane beside the last avenue north to the finish.
+    The checkpoints span the whole width."""
+    south0, south1 = GRID_Z0 - STREET / 2 - 12.0, GRID_Z0 - STREET / 2
+    east0, east1 = GRID_X0 + COLS * CELL + STREET / 2, GRID_X0 + COLS * CELL + STREET / 2 + 18.0
     return group("Race Course", [
         slab("Start Grid", 976.83, 1000.83, 875.28, 935.28, STREET_Y),
-        slab("West Lane", 976.0, GRID_X0 - STREET / 2, GRID_Z0 - STREET / 2, 875.28, STREET_Y),
+        slab("West Lane", 976.0, GRID_X0 - STREET / 2, south1, 875.28, STREET_Y),
+        slab("South Lane West", 976.0, 1093.0, south0, south1, STREET_Y),
+        slab("South Lane East", 1107.0, east1, south0, south1, STREET_Y),
+        slab("East Lane", east0, east1, south1, GRID_Z0 + ROWS * CELL + STREET / 2, STREET_Y),
     ])
 
 
@@ -399,6 +405,8 @@ def city():
             place("Opening", "City/Opening"),
             place("Missions", "City/Missions"),
             place("Characters", "City/Characters"),
+            # The vehicle store and the rewarded-ad button.
+            place("Store", "City/Store"),
             # The pub door: route code 4, then the loading router opens "Pub".
             box("Pub Door", (1030, STREET_Y + 1.5, 709), (4, 3, 1), trigger=True,
                 extra=[{"type": "lvl2", "tuft": "Player", "level": "Loading", "lvl": True}]),
@@ -411,7 +419,7 @@ def city():
         group("Ambience", [place("Day Night", "City/DayNight"), place("Ambience", "City/Ambience")]),
         place("Fairground", "City/Rides", position=(1180, STREET_Y + KERB + 0.3, 860)),
         *hud([place("Opening", "City/OpeningHud"), place("Missions", "City/MissionsHud"),
-              place("Vehicles", "City/VehiclesHud")]),
+              place("Vehicles", "City/VehiclesHud"), place("Store", "City/StoreHud")]),
         marker_hud(17),
     ]}
 
