@@ -51,12 +51,14 @@ inline eng::Runtime& runtime() {
   return *rt;
 }
 
-// The runtime with nothing of earlier inputs loaded, so each input runs the same whatever came before
-// (a failed load leaves the scenes it would have replaced in place).
+// The runtime with nothing of earlier inputs loaded or recorded, so each input runs the same whatever
+// came before (a failed load leaves the scenes it would have replaced in place; the scenario runner's
+// recorded events would pile up).
 inline eng::Runtime& clearedRuntime() {
   eng::Runtime& rt = runtime();
   for (eng::Scene* s : rt.loadedScenes()) rt.unloadScene(*s);
   rt.log().clear();
+  rt.trace().clearRecorded();
   return rt;
 }
 

@@ -27,6 +27,7 @@ class Trace {
   void emit(std::string_view event, TraceFields fields = TraceFields::object());
 
   const std::vector<TraceFields>& recorded() const { return recorded_; }
+  void clearRecorded() { recorded_.clear(); }
   void close();
 
  private:
