@@ -6,6 +6,19 @@
 #include "fuzz/FuzzSupport.h"
 
 namespace {
+// A "dump" step writes the file it names: never from a fuzz input, which could name any file.
+bool writesFiles(const nlohmann::json& j) {
+  if (j.is_object()) {
+    if (j.contains("dump")) return true;
+    for (const auto& v : j)
+      if (writesFiles(v)) return true;
+  }
+  if (j.is_array())
+    for (const auto& e : j)
+      if (writesFiles(e)) return true;
+  return false;
+}
+
 bool tooLong(const nlohmann::json& j) {
   if (j.is_object())
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -23,7 +36,7 @@ bool tooLong(const nlohmann::json& j) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   nlohmann::json steps;
-  if (!eng::parseJson(fuzzsupport::text(data, size), steps).empty() || tooLong(steps)) return 0;
+  if (!eng::parseJson(fuzzsupport::text(data, size), steps).empty() || tooLong(steps) || writesFiles(steps)) return 0;
   eng::Runtime& rt = fuzzsupport::clearedRuntime();
   static const nlohmann::json scene = nlohmann::json::parse(R"({"objects": [
     {"name": "Player", "tag": "dambul", "components": [{"type": "Rigidbody", "useGravity": false}, {"type": "CapsuleCollider"}]},
