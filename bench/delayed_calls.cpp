@@ -2,7 +2,9 @@
 // component, far in the future):
 // - the warm pattern: one component schedules a call and cancels it again;
 // - cancelling calls pending since the start, each on a different component (cold in the caches),
-//   beside the floor of any such cancel: a cold read of the component and one hash lookup;
+//   beside the floor of any such cancel: a cold read of the component and one hash lookup. Both go
+//   one at a time, a fence between operations, as a script cancels among its other work: a run of
+//   independent lookups would overlap their cache misses, which no single cancel can;
 // - a frame in which one call falls due, and a frame in which nothing is due.
 // Each checks the pending count it should leave behind.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,9 @@
 #include <numeric>
 #include <random>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "engine/core/FlatMap.h"
 #include "engine/core/Runtime.h"
@@ -71,7 +76,12 @@ void coldBatches(benchmark::State& state, World& w, Timed timed) {
   std::size_t cursor = 0;
   for (auto _ : state) {
     const std::size_t first = cursor;
-    for (std::size_t i = 0; i < kBatch; ++i) timed(*w.waiting[(first + i) % w.waiting.size()]);
+    for (std::size_t i = 0; i < kBatch; ++i) {
+      timed(*w.waiting[(first + i) % w.waiting.size()]);
+#if defined(__x86_64__) || defined(__i386__)
+      _mm_lfence();
+#endif
+    }
     state.PauseTiming();
     for (std::size_t i = 0; i < kBatch; ++i) {
       Caller& c = *w.waiting[(first + i) % w.waiting.size()];

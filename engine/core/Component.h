@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Handle.h"
 #include "engine/core/Ref.h"
@@ -91,6 +92,7 @@ class Component {
   std::uint8_t unusedHooks_ = 0;  // per-frame hooks this class leaves to the base (bit per Runtime::Hook)
   std::uint8_t inHooks_ = 0;      // per-frame hook lists this component is on
   std::uint64_t order_ = 0;       // creation order: the order of every per-frame pass
+  std::vector<std::uint32_t> invokedNames_;  // every operation it has asked a delayed call of
 };
 
 // Lets engine modules deliver hooks that scripts keep protected.

@@ -331,7 +331,10 @@ bool Runtime::invoke(Component& component, std::string_view op, double delay, do
   }
   if (component.destroyed_) return false;
   const double due = time_.time_ + std::max(0.0, delay);
-  timers_.schedule(due, interval, TimerKey{component.handle_.packed(), internName(op)});
+  const std::uint32_t name = internName(op);
+  timers_.schedule(due, interval, TimerKey{component.handle_.packed(), name});
+  if (std::find(component.invokedNames_.begin(), component.invokedNames_.end(), name) == component.invokedNames_.end())
+    component.invokedNames_.push_back(name);
   return true;
 }
 
@@ -349,7 +352,8 @@ std::size_t Runtime::cancelInvoke(Component& component, std::string_view op) {
 }
 
 std::size_t Runtime::cancelAllInvokes(Component& component) {
-  std::size_t dropped = timers_.cancelOwner(component.handle_.packed());
+  std::size_t dropped = 0;
+  for (std::uint32_t name : component.invokedNames_) dropped += timers_.cancel(TimerKey{component.handle_.packed(), name});
   for (auto& f : firing_)
     if (f.key.owner == component.handle_.packed() && !f.dropped) {
       f.dropped = true;
@@ -716,7 +720,7 @@ void Runtime::destroyComponentNow(Component& c) {
   if (c.created_) guard(&c, "destroy", [&] { c.onDestroy(); });
   c.destroyed_ = true;
   syncHooks(c);
-  timers_.cancelOwner(c.handle_.packed());
+  for (std::uint32_t name : c.invokedNames_) timers_.cancel(TimerKey{c.handle_.packed(), name});
   stopRoutinesOf(c.handle_);
   std::erase(c.object_->components_, &c);
   components_.remove(c.handle_);

@@ -291,7 +291,7 @@ class Runtime {
     bool dropped;
   };
   std::vector<FiringTimer> firing_;  // the batch of delayed calls being run
-  std::map<std::string, std::uint32_t, std::less<>> nameIds_;
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> nameIds_;
   std::vector<std::string> names_;
   std::uint32_t destroyNameId_ = 0;
 

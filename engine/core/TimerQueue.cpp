@@ -25,8 +25,6 @@ std::size_t TimerQueue::KeyHash::operator()(const TimerKey& k) const {
   return std::size_t(mix(k.owner ^ mix(k.name + 0x9e3779b97f4a7c15ull)));
 }
 
-std::size_t TimerQueue::OwnerHash::operator()(std::uint64_t owner) const { return std::size_t(mix(owner)); }
-
 bool TimerQueue::before(const Entry& a, const Entry& b) {
   if (a.due != b.due) return a.due < b.due;
   return a.seq < b.seq;
@@ -66,49 +64,46 @@ void TimerQueue::popTop() {
   if (!heap_.empty()) siftDown(0);
 }
 
+void TimerQueue::setLive(std::uint32_t slot, bool on) {
+  const std::uint64_t bit = std::uint64_t(1) << (slot & 63);
+  if (on) liveBits_[slot >> 6] |= bit;
+  else liveBits_[slot >> 6] &= ~bit;
+}
+
 void TimerQueue::unlink(std::uint32_t slot) {
   Node& n = nodes_[slot];
-  if (n.keyPrev != kNone) nodes_[n.keyPrev].keyNext = n.keyNext;
-  else if (n.keyNext != kNone) *keyHead_.find(n.key) = n.keyNext;
-  else keyHead_.erase(n.key);
-  if (n.keyNext != kNone) nodes_[n.keyNext].keyPrev = n.keyPrev;
-
-  if (n.ownerPrev != kNone) nodes_[n.ownerPrev].ownerNext = n.ownerNext;
-  else if (n.ownerNext != kNone) *ownerHead_.find(n.key.owner) = n.ownerNext;
-  else ownerHead_.erase(n.key.owner);
-  if (n.ownerNext != kNone) nodes_[n.ownerNext].ownerPrev = n.ownerPrev;
-
-  n.keyPrev = n.keyNext = n.ownerPrev = n.ownerNext = kNone;
-  n.live = false;
+  KeyList* list = keys_.find(n.key);
+  if (--list->count == 0) {
+    keys_.erase(n.key);
+  } else {
+    if (n.keyPrev != kNone) nodes_[n.keyPrev].keyNext = n.keyNext;
+    else list->head = n.keyNext;
+    if (n.keyNext != kNone) nodes_[n.keyNext].keyPrev = n.keyPrev;
+  }
+  setLive(slot, false);
   --live_;
 }
 
-void TimerQueue::freeSlot(std::uint32_t slot) {
-  nodes_[slot] = Node{};
-  free_.push_back(slot);
-}
-
-void TimerQueue::drop(std::uint32_t slot) {
-  unlink(slot);
+void TimerQueue::dropDead(std::uint32_t slot) {
   if (heap_.back().slot == slot) {  // just scheduled and never moved up: the common schedule-then-cancel
     heap_.pop_back();
-    freeSlot(slot);
-    return;
+    free_.push_back(slot);
+  } else {
+    ++dropped_;
   }
-  ++dropped_;
 }
 
 void TimerQueue::settle() {
-  while (!heap_.empty() && !nodes_[heap_.front().slot].live) {
-    freeSlot(heap_.front().slot);
+  while (!heap_.empty() && !live(heap_.front().slot)) {
+    free_.push_back(heap_.front().slot);
     --dropped_;
     popTop();
   }
   // Dropped entries never outnumber live ones for long: one linear rebuild per that many cancels.
   if (dropped_ > 64 && dropped_ > live_) {
     std::erase_if(heap_, [this](const Entry& e) {
-      if (nodes_[e.slot].live) return false;
-      freeSlot(e.slot);
+      if (live(e.slot)) return false;
+      free_.push_back(e.slot);
       return true;
     });
     dropped_ = 0;
@@ -128,27 +123,24 @@ TimerId TimerQueue::schedule(double due, double repeat, TimerKey key) {
     if (nodes_.size() >= kNone) throw std::length_error("TimerQueue: too many pending timers");
     slot = std::uint32_t(nodes_.size());
     nodes_.emplace_back();
+    if (liveBits_.size() * 64 < nodes_.size()) liveBits_.push_back(0);
   }
 
   Node& n = nodes_[slot];
   n.key = key;
   n.repeat = repeat > 0 ? repeat : 0;
-  n.live = true;
   n.stamp = nextStamp_++;
   if (nextStamp_ == 0) nextStamp_ = 1;
-
-  // New timers go to the front of their lists; order within a list is never observable.
-  if (auto [head, fresh] = keyHead_.tryEmplace(key, slot); !fresh) {
-    n.keyNext = *head;
-    nodes_[*head].keyPrev = slot;
-    *head = slot;
+  n.keyPrev = kNone;
+  n.keyNext = kNone;
+  // New timers go to the front of their key's list; order within a list is never observable.
+  if (auto [list, fresh] = keys_.tryEmplace(key, KeyList{slot, 1}); !fresh) {
+    n.keyNext = list->head;
+    nodes_[list->head].keyPrev = slot;
+    list->head = slot;
+    ++list->count;
   }
-  if (auto [head, fresh] = ownerHead_.tryEmplace(key.owner, slot); !fresh) {
-    n.ownerNext = *head;
-    nodes_[*head].ownerPrev = slot;
-    *head = slot;
-  }
-
+  setLive(slot, true);
   ++live_;
   heap_.push_back({due, nextSeq_++, slot});
   siftUp(heap_.size() - 1);
@@ -173,7 +165,7 @@ std::optional<FiredTimer> TimerQueue::popDue(double now) {
     siftDown(0);
   } else {
     unlink(slot);
-    freeSlot(slot);
+    free_.push_back(slot);
     popTop();
   }
   settle();
@@ -181,41 +173,44 @@ std::optional<FiredTimer> TimerQueue::popDue(double now) {
 }
 
 std::size_t TimerQueue::cancel(TimerKey key) {
-  const std::uint32_t* head = keyHead_.find(key);
-  if (!head) return 0;
-  std::size_t dropped = 0;
-  for (std::uint32_t slot = *head; slot != kNone; ++dropped) {
-    const std::uint32_t next = nodes_[slot].keyNext;
-    drop(slot);
+  const KeyList* list = keys_.find(key);
+  if (!list) return 0;
+  const std::size_t dropped = list->count;
+  // The nodes' own links are left as they are: a dead node is never read again.
+  for (std::uint32_t slot = list->head; slot != kNone;) {
+    const std::uint32_t next = dropped == 1 ? kNone : nodes_[slot].keyNext;
+    setLive(slot, false);
+    dropDead(slot);
     slot = next;
   }
+  live_ -= dropped;
+  keys_.erase(key);
   settle();
   return dropped;
 }
 
 std::size_t TimerQueue::cancelOwner(std::uint64_t owner) {
-  const std::uint32_t* head = ownerHead_.find(owner);
-  if (!head) return 0;
+  std::vector<TimerKey> keys;
+  for (const Entry& e : heap_)
+    if (live(e.slot) && nodes_[e.slot].key.owner == owner &&
+        std::find(keys.begin(), keys.end(), nodes_[e.slot].key) == keys.end())
+      keys.push_back(nodes_[e.slot].key);
   std::size_t dropped = 0;
-  for (std::uint32_t slot = *head; slot != kNone; ++dropped) {
-    const std::uint32_t next = nodes_[slot].ownerNext;
-    drop(slot);
-    slot = next;
-  }
-  settle();
+  for (const TimerKey& k : keys) dropped += cancel(k);
   return dropped;
 }
 
 bool TimerQueue::cancelId(TimerId id) {
   const auto slot = std::uint32_t(id & 0xffffffffu);
   const auto stamp = std::uint32_t(id >> 32);
-  if (stamp == 0 || slot >= nodes_.size() || !nodes_[slot].live || nodes_[slot].stamp != stamp) return false;
-  drop(slot);
+  if (stamp == 0 || slot >= nodes_.size() || !live(slot) || nodes_[slot].stamp != stamp) return false;
+  unlink(slot);
+  dropDead(slot);
   settle();
   return true;
 }
 
-bool TimerQueue::isPending(TimerKey key) const { return keyHead_.contains(key); }
+bool TimerQueue::isPending(TimerKey key) const { return keys_.contains(key); }
 
 std::optional<double> TimerQueue::nextDue() const {
   if (heap_.empty()) return std::nullopt;
@@ -225,10 +220,10 @@ std::optional<double> TimerQueue::nextDue() const {
 void TimerQueue::clear() {
   // Stamps and sequence numbers keep counting so a stale id can never cancel a later timer.
   nodes_ = {};
+  liveBits_ = {};
   free_ = {};
   heap_ = {};
-  keyHead_.clear();
-  ownerHead_.clear();
+  keys_.clear();
   live_ = 0;
   dropped_ = 0;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Pending delayed calls, ordered by game time, in a 4-ary min-heap. Each timer also sits on an
-// intrusive list for its key and one for its owner, headed from flat hash maps, so cancelling
-// touches only the timers it drops. A cancelled timer leaves its lists at once but its heap entry
-// only when it reaches the top (or when dropped entries outnumber live ones and the heap is
-// rebuilt): no sift per cancel. size() counts live timers only.
+// Pending delayed calls, ordered by game time, in a 4-ary min-heap. Timers of one key are linked
+// together, the list headed from a flat hash map, and whether a timer is still pending is one bit
+// in a dense bitset. Cancelling a key that holds one timer is a map lookup and a bit: the heap
+// entry stays until it reaches the top, or until dropped entries outnumber live ones and the heap
+// is rebuilt. size() counts live timers only.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,7 +37,9 @@ class TimerQueue {
   // timer keeps its id and is re-armed at due+repeat before this returns.
   std::optional<FiredTimer> popDue(double now);
   std::size_t cancel(TimerKey key);              // drops every pending timer of that key; returns how many
-  std::size_t cancelOwner(std::uint64_t owner);  // drops every pending timer of that owner
+  // Drops every pending timer of that owner. Linear in the pending count: the runtime, which knows
+  // which names a component used, cancels by key.
+  std::size_t cancelOwner(std::uint64_t owner);
   bool cancelId(TimerId id);                     // drops one timer
   bool isPending(TimerKey key) const;
   std::size_t size() const { return live_; }  // live pending timers
@@ -52,17 +54,16 @@ class TimerQueue {
   struct Node {
     TimerKey key{};
     double repeat = 0;
-    std::uint32_t stamp = 0;  // with the slot, the timer's id; 0 while the slot is free
-    bool live = false;        // false: cancelled or free; a cancelled node keeps its slot until its heap entry goes
+    std::uint32_t stamp = 0;  // with the slot, the timer's id
     std::uint32_t keyPrev = kNone, keyNext = kNone;
-    std::uint32_t ownerPrev = kNone, ownerNext = kNone;
+  };
+  struct KeyList {
+    std::uint32_t head;
+    std::uint32_t count;
   };
 
   struct KeyHash {
     std::size_t operator()(const TimerKey& k) const;
-  };
-  struct OwnerHash {
-    std::size_t operator()(std::uint64_t owner) const;
   };
 
   // The ordering fields live in the heap itself so sifting compares without chasing nodes.
@@ -76,16 +77,17 @@ class TimerQueue {
   void siftUp(std::size_t pos);
   void siftDown(std::size_t pos);
   void popTop();
-  void unlink(std::uint32_t slot);  // off both lists; the node is no longer live
-  void drop(std::uint32_t slot);    // cancels one live timer
-  void freeSlot(std::uint32_t slot);
+  bool live(std::uint32_t slot) const { return (liveBits_[slot >> 6] >> (slot & 63)) & 1u; }
+  void setLive(std::uint32_t slot, bool on);
+  void unlink(std::uint32_t slot);  // off its key's list; no longer live
+  void dropDead(std::uint32_t slot);  // its heap entry goes now if it is last, else later
   void settle();  // the heap's top is live again; rebuilds the heap when mostly dropped entries
 
   std::vector<Node> nodes_;
-  std::vector<std::uint32_t> free_;  // reusable node slots
-  std::vector<Entry> heap_;          // min-heap on (due, seq), dropped timers included
-  FlatMap<TimerKey, std::uint32_t, KeyHash> keyHead_;  // first node of each key's list
-  FlatMap<std::uint64_t, std::uint32_t, OwnerHash> ownerHead_;
+  std::vector<std::uint64_t> liveBits_;  // a bit per node slot
+  std::vector<std::uint32_t> free_;      // reusable node slots
+  std::vector<Entry> heap_;              // min-heap on (due, seq), dropped timers included
+  FlatMap<TimerKey, KeyList, KeyHash> keys_;
   std::size_t live_ = 0;
   std::size_t dropped_ = 0;  // heap entries of cancelled timers
   std::uint32_t nextStamp_ = 1;
