@@ -1,6 +1,7 @@
 // The shipped City (data/scenes/City.json with its fragments) running on its own: the time of each
 // full frame (scripts, delayed calls, routines, triggers, physics bookkeeping) without the physics
-// solve, at the median and at p99 over 3,000 frames, and the allocations per frame once settled.
+// solve, at the median and at p99 over 3,000 frames, and the allocations once settled: in the first
+// 1,000 of those frames (what tests/data/CityFrameTest.cpp checks) and per frame over all of them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,9 +41,11 @@ void BM_CityFrame(benchmark::State& state) {
   std::vector<double> ms;
   ms.reserve(kFrames);
   long allocations = 0;
+  long firstThousand = 0;
   for (auto _ : state) {
     const long before = testsupport::allocations();
     for (int i = 0; i < kFrames; ++i) {
+      if (i == 1000) firstThousand = testsupport::allocations() - before;
       const double solveBefore = physics->costs().solveSeconds;
       const auto t0 = std::chrono::steady_clock::now();
       rt->frame(1.0 / 60.0);
@@ -56,6 +59,7 @@ void BM_CityFrame(benchmark::State& state) {
   state.counters["p50_ms"] = ms[ms.size() / 2];
   state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
   state.counters["max_ms"] = ms.back();
+  state.counters["allocs_first_1000_frames"] = double(firstThousand);
   state.counters["allocs_per_frame"] = double(allocations) / kFrames;
   state.counters["objects"] = double(rt->allObjects().size());
   rt.reset();

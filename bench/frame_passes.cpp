@@ -34,12 +34,11 @@ World build(long tickers, long idle) {
   w.rt = std::make_unique<eng::Runtime>(config);
   w.rt->registry().add<Ticker>("Ticker");
   w.rt->registry().add<Idle>("Idle");
-  // Interleaved, so idle components sit between the updating ones as in a real scene.
-  for (long i = 0; i < tickers || i < idle; ++i) {
-    eng::SceneObject& o = w.rt->createObject("Item" + std::to_string(i));
-    if (i < tickers) w.tickers.push_back(&o.addComponent<Ticker>());
-    if (i < idle) o.addComponent<Idle>();
-  }
+  // The idle ones come after, so the updating ones lie in memory as they do without them and only
+  // what the runtime does with the idle ones shows.
+  for (long i = 0; i < tickers; ++i)
+    w.tickers.push_back(&w.rt->createObject("Item" + std::to_string(i)).addComponent<Ticker>());
+  for (long i = 0; i < idle; ++i) w.rt->createObject("Idle" + std::to_string(i)).addComponent<Idle>();
   w.rt->frame(1.0 / 60.0);  // start calls, and the first pass that learns which hooks are used
   for (Ticker* t : w.tickers) t->ticks = 0;
   return w;
