@@ -1,7 +1,7 @@
 // Finding an object by name and by tag among 100 and 100,000 objects (the one sought is made
-// last, so a walk passes every other object first), and tearing down 10,000, 40,000 and 160,000
-// root objects destroyed in one frame (from 40,000 on they no longer fit the caches, so linear
-// growth shows between the two larger sizes).
+// last, so a walk passes every other object first), and tearing down 10,000 to 640,000 root
+// objects destroyed in one frame (past about 40,000 they no longer fit the caches, so linear growth
+// shows between the two largest sizes).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -63,4 +63,4 @@ void BM_DestroyRoots(benchmark::State& state) {
 
 BENCHMARK(BM_FindByName)->Arg(100)->Arg(100000);
 BENCHMARK(BM_FindWithTag)->Arg(100)->Arg(100000);
-BENCHMARK(BM_DestroyRoots)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyRoots)->Arg(10000)->Arg(40000)->Arg(160000)->Arg(640000)->Unit(benchmark::kMillisecond);
