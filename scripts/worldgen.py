@@ -110,23 +110,39 @@ def text(name, value, active=True):
 # ---------------------------------------------------------------------------------------------------
 # What every scene carries
 
-def main_camera(position, rotation=(10, 0, 0), controller="PlayerCamera", target=None):
+def orbit_rig(x_axis="Mouse X", turn_pad=None):
+    """The touch orbit camera's parts on the main camera: the rig, off until the hand-over switches the
+    chase camera on (which then hands it the placement), and its touch axes; `turn_pad` turns it from
+    an on-screen pad instead of a drag."""
+    parts = [{"type": "OrbitCameraRig", "enabled": False, "target": "Player", "distance": 5, "height": 1.5,
+              "xAxisName": x_axis, "yAxisName": "Mouse Y", "xSpeed": 1, "ySpeed": 1, "pitch": 15,
+              "minPitch": -20, "maxPitch": 60},
+             {"type": "OrbitTouchAxes", "TouchSensitivity_x": 10, "TouchSensitivity_y": 10}]
+    if turn_pad:
+        parts.append({"type": "OrbitTouchTurn", "touchpad": turn_pad, "freeLook": "Main Camera", "speed": 120})
+    return parts
+
+
+def main_camera(position, rotation=(10, 0, 0), controller="PlayerCamera", target=None, orbit=None):
     follow = {"type": "FollowCamera", "enabled": False}
     if target:
         follow["target"] = target
+    if orbit:
+        follow["orbit"] = "Main Camera"
     return {"name": "Main Camera", "tag": "MainCamera", "position": r3(position), "rotation": r3(rotation),
             "components": [{"type": "Camera", "farClipPlane": 450}, follow,
                            {"type": "Animator", "controller": controller}, {"type": "VintageFilter"},
-                           {"type": "Vignette", "enabled": False}, {"type": "Disable"}, {"type": "ExampleClass"}]}
+                           {"type": "Vignette", "enabled": False}, {"type": "Disable"}, {"type": "ExampleClass"},
+                           *(orbit or [])]}
 
 
 def common(camera_position, camera_rotation=(10, 0, 0), first_run=None, camera_controller="PlayerCamera",
-           follow=None):
+           follow=None, orbit=None):
     """Camera with the quality tiers, the sun, the traffic kit's controller, the single ad instances and
     the first-run check. The ad objects are single instances: a copy that a later scene brings destroys
     itself, so a scene opened on its own (tools, tests) has them too."""
     return [
-        main_camera(camera_position, camera_rotation, camera_controller, follow),
+        main_camera(camera_position, camera_rotation, camera_controller, follow, orbit),
         {"name": "Directional Light", "rotation": [50, -30, 0], "components": [{"type": "Light", "shadows": 2}]},
         {"name": "Traffic", "tag": "AIContoller", "components": [{"type": "TrafficController"}]},
         {"name": "Ads", "components": [{"type": "AdsMediator"}, {"type": "SaveSystem"}]},
@@ -398,7 +414,7 @@ def world(extra_groups=()):
 def city():
     return {"objects": [
         # The camera's opening shot plays from the scene start; the hand-over stops it.
-        *common((7.75, 1.5, -9.0), camera_controller="OpeningCamera", follow="Player"),
+        *common((7.75, 1.5, -9.0), camera_controller="OpeningCamera", follow="Player", orbit=orbit_rig()),
         world([race_course()]),
         player((7.750151, -1.2658, -4.08358), kinematic=True),
         group("Story", [
@@ -426,7 +442,8 @@ def city():
 
 def startgame():
     return {"objects": [
-        *common((1105, 23, 555), first_run=("Story/Rescue", "Story/Home Coming"), follow="Player"),
+        *common((1105, 23, 555), first_run=("Story/Rescue", "Story/Home Coming"), follow="Player",
+                orbit=orbit_rig(x_axis="", turn_pad="Camera Rig/Turn Pad")),
         world(),
         player((1110, STREET_Y, 560), (0, 90, 0)),
         group("Story", [

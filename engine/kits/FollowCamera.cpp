@@ -13,7 +13,21 @@ void FollowCamera::reflect(ClassBuilder<FollowCamera>& b) {
       .field("targetOffset", &FollowCamera::targetOffset)
       .field("distance", &FollowCamera::distance)
       .field("height", &FollowCamera::height)
-      .field("damping", &FollowCamera::damping);
+      .field("damping", &FollowCamera::damping)
+      .field("orbit", &FollowCamera::orbit);
+}
+
+void FollowCamera::onEnable() {
+  snap_ = true;
+  if (!orbit) return;
+  // The rig starts circling from where the chase camera would have put the view.
+  if (!handedOver_) place();
+  handedOver_ = true;
+  orbit->setEnabled(true);
+}
+
+void FollowCamera::onDisable() {
+  if (orbit) orbit->setEnabled(false);
 }
 
 bool FollowCamera::desiredPlacement(Vec3& position, Vec3& pivot) const {
@@ -25,6 +39,10 @@ bool FollowCamera::desiredPlacement(Vec3& position, Vec3& pivot) const {
 }
 
 void FollowCamera::lateUpdate() {
+  if (!orbit) place();
+}
+
+void FollowCamera::place() {
   Vec3 want, pivot;
   if (!desiredPlacement(want, pivot)) return;
   Vec3 p = want;

@@ -175,6 +175,41 @@ TEST_F(VehicleFixture, OrbitRigAppliesItsHorizontalValueAndReadsMouseYThroughThe
   setAxisHook({});
 }
 
+TEST_F(VehicleFixture, FollowCameraWithAnOrbitRigHandsItThePlacementWhileOn) {
+  t.load({{"objects",
+           {{{"name", "Target"}, {"position", {0, 0, 0}}},
+            {{"name", "Cam"},
+             {"position", {9, 9, 9}},
+             {"components",
+              {{{"type", "FollowCamera"}, {"enabled", false}, {"target", "Target"}, {"orbit", "Cam"}},
+               {{"type", "OrbitCameraRig"}, {"enabled", false}, {"target", "Target"}, {"distance", 5},
+                {"height", 1}, {"pitch", 0}}}}}}}});
+  auto& follow = t.get<FollowCamera>("Cam");
+  auto& rig = t.get<OrbitCameraRig>("Cam");
+  t.frames(2);
+  EXPECT_EQ(t.obj("Cam").position(), Vec3(9, 9, 9));  // neither drives it yet
+
+  follow.setEnabled(true);
+  EXPECT_TRUE(rig.enabled());
+  rig.xAxisValue = 90.0f;
+  t.frames(1);
+  rig.xAxisValue = 0.0f;
+  // The rig's circle (west of the target, 5 m out, pivot 1 up), not the chase camera's spot behind it.
+  EXPECT_NEAR(glm::distance(t.obj("Cam").position(), Vec3(-5, 1, 0)), 0.0f, 1e-3f);
+
+  // Hiding the object (a vehicle taking over the view) and showing it again carries the rig along.
+  t.obj("Cam").setActive(false);
+  EXPECT_FALSE(rig.enabled());
+  t.obj("Cam").setActive(true);
+  EXPECT_TRUE(rig.enabled());
+
+  follow.setEnabled(false);
+  EXPECT_FALSE(rig.enabled());
+  t.obj("Target").setPosition({0, 0, 20});
+  t.frames(3);
+  EXPECT_NEAR(glm::distance(t.obj("Cam").position(), Vec3(-5, 1, 0)), 0.0f, 1e-3f);
+}
+
 TEST_F(VehicleFixture, EntersTheRaceCarAndOnlyTheTagsItIsGiven) {
   t.load({{"objects",
            {{{"name", "Player"},
