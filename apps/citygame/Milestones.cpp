@@ -90,11 +90,14 @@ std::string Milestones::load(const std::filesystem::path& file) {
 }
 
 void Milestones::sceneLoaded(eng::Scene& scene) {
-  loaded_.push_back(&scene);
+  starting_.emplace_back(&scene, rt_.time().frameCount());
   sink_(fmt::format("entered scene \"{}\"", scene.name()));
 }
 
-void Milestones::sceneUnloading(eng::Scene& scene) { std::erase(loaded_, &scene); }
+void Milestones::sceneUnloading(eng::Scene& scene) {
+  std::erase_if(starting_, [&](const auto& s) { return s.first == &scene; });
+  std::erase(loaded_, &scene);
+}
 
 void Milestones::objectActivityChanged(eng::SceneObject& object) {
   if (!objectWatches_) return;
@@ -110,6 +113,15 @@ void Milestones::objectActivityChanged(eng::SceneObject& object) {
 }
 
 void Milestones::endFrame() {
+  // A scene loaded in this frame starts in the next one; once that frame is over, it has begun.
+  for (auto it = starting_.begin(); it != starting_.end();) {
+    if (rt_.time().frameCount() == it->second) {
+      ++it;
+      continue;
+    }
+    loaded_.push_back(it->first);
+    it = starting_.erase(it);
+  }
   // A saved key is watched for turning up (a few lookups a frame, none of them allocating); the
   // first-run reset takes it away again.
   for (Watch& w : watches_) {

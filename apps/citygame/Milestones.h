@@ -5,7 +5,9 @@
 // scenes, money and ads need no data.
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Subsystem.h"
@@ -43,7 +45,10 @@ class Milestones final : public eng::Subsystem {
   eng::Runtime& rt_;
   Sink sink_;
   std::vector<Watch> watches_;
-  std::vector<const eng::Scene*> loaded_;  // scenes whose load is over: objects coming up in a load are not shown by the game
+  // Scenes whose load and first frame are over: what their objects do while loading and starting up
+  // (coming up, start-up code hiding its panels) is how the scene begins, not a milestone.
+  std::vector<std::pair<const eng::Scene*, std::uint64_t>> starting_;  // with the frame of its load
+  std::vector<const eng::Scene*> loaded_;
   bool objectWatches_ = false;
   bool moneySeen_ = false;
   int money_ = 0;

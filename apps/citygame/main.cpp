@@ -197,6 +197,7 @@ int check(const std::string& data) {
   for (const auto& line : rt.log().lines())
     if (line.level == eng::LogLevel::Error) errors.push_back(line.text);
   for (const auto& e : game::levelCheck(rt)) errors.push_back(e);
+  for (const auto& e : game::unplacedClasses(rt)) errors.push_back(e);
   for (const auto& e : errors) std::cout << e << '\n';
   if (errors.empty()) std::cout << "data in " << data << ": no problems\n";
   return errors.empty() ? 0 : 1;

@@ -1,13 +1,17 @@
 #include "game/flow/LevelCheck.h"
 
+#include <cxxabi.h>
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <string_view>
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -94,6 +98,13 @@ const AnimUse kHelicopterBoarding{"MyPivot", {"mutqbacacum", "mutqmtecum"}, {}};
 const std::map<std::string, std::string, std::less<>> kNewMissionOpParameters = {
     {"Mission3_Sport_True", "Sport"}, {"Mission3_Sport_False", "Sport"},
     {"Mission3_Sport2_True", "Sport2"}, {"Mission3_Sport2_False", "Sport2"}};
+
+// The game's own script classes live in namespace game; the runtime's (colliders, texts, kits) do not.
+bool isGameClass(const eng::ClassInfo& info) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(info.type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && std::string_view(name.get()).starts_with("game::");
+}
 
 std::string pathOf(const eng::SceneObject& o) {
   return o.parent() ? pathOf(*o.parent()) + "/" + o.name() : o.name();
@@ -359,6 +370,21 @@ std::vector<std::string> levelCheck(eng::Runtime& runtime) {
   auto problems = runtime.scenes().check([&](const std::string& file, eng::Scene& scene) { checker.inspect(file, scene); });
   for (auto& p : checker.finish()) problems.push_back(std::move(p));
   unusedFragments(runtime, problems);
+  return problems;
+}
+
+std::vector<std::string> unplacedClasses(eng::Runtime& runtime) {
+  std::set<const eng::ClassInfo*> used;
+  runtime.scenes().check([&](const std::string&, eng::Scene& scene) {
+    eachObject(scene, [&](eng::SceneObject& o) {
+      for (const eng::Component* c : o.components()) used.insert(&c->classInfo());
+    });
+  });
+  std::vector<std::string> problems;
+  for (const eng::ClassInfo* info : runtime.registry().classes())
+    if (isGameClass(*info) && !used.count(info))
+      problems.push_back(fmt::format("component class {} is registered by the game, but no scene of the build list uses it",
+                                     info->name));
   return problems;
 }
 

@@ -20,4 +20,8 @@ namespace game {
 
 std::vector<std::string> levelCheck(eng::Runtime& runtime);
 
+// Every component class of the game (not the runtime's own) that no scene of the build list uses,
+// fragments included: a Part that never runs in play. `citygame check` reports them with the above.
+std::vector<std::string> unplacedClasses(eng::Runtime& runtime);
+
 }  // namespace game

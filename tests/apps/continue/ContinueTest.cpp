@@ -154,9 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"entered scene \"Startgame\"", "mission started: save Diana from the lake", "mission passed: Diana is saved",
              "ad shown: interstitial", "entered scene \"Depi Tun\"", "entered scene \"City\"", "money 1000"},
             -1, {}, "after_rescue.json"},
-        Cut{"after the home-coming", {"mission passed: Diana's errands", "mission passed: the home-coming"}, 1015, {},
+        Cut{"after the home-coming",
+            {"ad shown: rewarded video", "money 6015", "bought: the Lambargini", "mission passed: Diana's errands",
+             "mission passed: the home-coming"},
+            1015, {"Car0"},
             "after_home_coming.json"},
-        Cut{"in the race", {"mission started: the race"}, 1015, {}, "in_race.json"}),
+        Cut{"in the race", {"mission started: the race"}, 1015, {"Car0"}, "in_race.json"}),
     [](const ::testing::TestParamInfo<Cut>& info) {
       std::string n;
       for (char c : info.param.name) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

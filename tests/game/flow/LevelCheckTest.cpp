@@ -52,6 +52,11 @@ TEST(LevelCheck, TheShippedDataIsClean) {
   for (const auto& line : t->log().lines())
     if (line.level == eng::LogLevel::Error) problems.push_back(line.text);
   for (auto& p : game::levelCheck(t.rt())) problems.push_back(p);
+  // AdditiveLoad adds a scene to the open ones, and every scene of the build list brings its own player,
+  // camera and interface: none is made to be added to another, so the class waits for a scene that is.
+  const std::string waiting = "component class AdditiveLoad is registered by the game, but no scene of the build list uses it";
+  for (auto& p : game::unplacedClasses(t.rt()))
+    if (p != waiting) problems.push_back(p);
   std::string all;
   for (const auto& p : problems) all += p + "\n";
   EXPECT_TRUE(problems.empty()) << all;
@@ -72,4 +77,16 @@ TEST(LevelCheck, ARoutedSceneTheLoadingScreenDoesNotListIsReported) {
                              "which its loading-screen loader does not list"),
             std::string::npos)
       << problems[0];
+}
+
+TEST(LevelCheck, AGameClassNoSceneUsesIsReported) {
+  testsupport::TestRuntime t({.dataDir = dataDir("tests/fixtures/world-broken")});
+  std::string all;
+  for (const auto& p : game::unplacedClasses(t.rt())) all += p + "\n";
+  EXPECT_NE(all.find("component class Timeing is registered by the game, but no scene of the build list uses it"),
+            std::string::npos) << all;
+  for (const char* placed : {"class lvl2 ", "class StoreSystem ", "class NewMission "})
+    EXPECT_EQ(all.find(placed), std::string::npos) << placed << " is placed in the fixture";
+  EXPECT_EQ(all.find("class Rigidbody "), std::string::npos) << "the runtime's own classes are no finding";
+  EXPECT_EQ(all.find("class Button "), std::string::npos);
 }
