@@ -9,8 +9,7 @@
 #include "tests/support/TestRuntime.h"
 
 TEST(CityFrames, ShippedCityRunsAThousandFramesWithoutAllocating) {
-  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
-  testsupport::TestRuntime t({.saveDir = testsupport::freshTempDir(), .dataDir = std::filesystem::path(src ? src : ".") / "data"});
+  testsupport::TestRuntime t({.saveDir = testsupport::freshTempDir(), .dataDir = testsupport::sourceDir() / "data"});
   ASSERT_TRUE(t->scenes().loadNow("City"));
   t->trace().setRecording(false);  // as when playing: nothing traced
   t.frames(600);  // starts, first passes, pools and lists at their working size

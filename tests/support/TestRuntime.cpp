@@ -1,6 +1,7 @@
 #include "tests/support/TestRuntime.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "engine/EngineModules.h"
 #include "game/GameModules.h"
@@ -53,6 +54,11 @@ eng::SceneObject& TestRuntime::obj(std::string_view path) {
   eng::SceneObject* o = rt_->findPath(path);
   if (!o) throw std::runtime_error("no object at " + std::string(path));
   return *o;
+}
+
+std::filesystem::path sourceDir() {
+  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
+  return std::filesystem::path(src && *src ? src : ".");
 }
 
 }  // namespace testsupport

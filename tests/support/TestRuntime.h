@@ -18,6 +18,9 @@ inline constexpr double kFrameDt = 1.0 / 60.0;
 // A fresh empty folder under the system temp folder, unique to the running test.
 std::filesystem::path freshTempDir(std::string_view tag = "");
 
+// The checkout the tests read data and fixtures from (CITYGAME_SOURCE_DIR, else the working folder).
+std::filesystem::path sourceDir();
+
 struct TestOptions {
   bool withGame = true;
   std::filesystem::path saveDir;  // empty: the store lives in memory

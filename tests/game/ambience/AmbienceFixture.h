@@ -14,8 +14,7 @@ namespace ambiencetest {
 using json = nlohmann::json;
 
 inline std::filesystem::path fixtureDir() {
-  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
-  return std::filesystem::path(src && *src ? src : ".") / "tests" / "fixtures" / "ambience";
+  return testsupport::sourceDir() / "tests" / "fixtures" / "ambience";
 }
 
 struct World {

@@ -16,8 +16,7 @@
 namespace economytest {
 
 inline std::filesystem::path fixtureDir() {
-  const char* root = std::getenv("CITYGAME_SOURCE_DIR");
-  return std::filesystem::path(root ? root : ".") / "tests" / "fixtures" / "economy";
+  return testsupport::sourceDir() / "tests" / "fixtures" / "economy";
 }
 
 inline testsupport::TestOptions options(std::filesystem::path saveDir = {}) {

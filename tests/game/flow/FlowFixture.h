@@ -10,8 +10,7 @@
 namespace flowtest {
 
 inline std::filesystem::path fixtureDir() {
-  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
-  return std::filesystem::path(src && *src ? src : ".") / "tests" / "fixtures" / "flow";
+  return testsupport::sourceDir() / "tests" / "fixtures" / "flow";
 }
 
 inline testsupport::TestOptions options(int memoryMb = 4096) {

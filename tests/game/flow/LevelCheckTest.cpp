@@ -10,8 +10,7 @@
 namespace {
 
 std::filesystem::path dataDir(const char* sub) {
-  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
-  return std::filesystem::path(src && *src ? src : ".") / sub;
+  return testsupport::sourceDir() / sub;
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ using eng::Vec3;
 namespace {
 
 std::filesystem::path shippedData() {
-  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
-  return std::filesystem::path(src && *src ? src : ".") / "data";
+  return testsupport::sourceDir() / "data";
 }
 
 struct Spot {

@@ -23,8 +23,7 @@
 namespace chaintest {
 
 inline std::filesystem::path fixtureDir() {
-  const char* root = std::getenv("CITYGAME_SOURCE_DIR");
-  return std::filesystem::path(root ? root : ".") / "tests" / "fixtures" / "story";
+  return testsupport::sourceDir() / "tests" / "fixtures" / "story";
 }
 
 class ChainTest : public ::testing::Test {

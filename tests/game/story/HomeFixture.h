@@ -14,8 +14,7 @@
 namespace hometest {
 
 inline std::filesystem::path fixtureDir() {
-  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
-  return std::filesystem::path(src && *src ? src : ".") / "tests" / "fixtures" / "story" / "home";
+  return testsupport::sourceDir() / "tests" / "fixtures" / "story" / "home";
 }
 
 inline testsupport::TestOptions options() {

@@ -16,9 +16,8 @@ namespace rescuetest {
 inline testsupport::TestOptions options() {
   game::AdsMediator::resetClassState();
   game::SaveSystem::resetClassState();
-  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
   testsupport::TestOptions o;
-  o.dataDir = std::filesystem::path(src && *src ? src : ".") / "tests" / "fixtures" / "story" / "rescue";
+  o.dataDir = testsupport::sourceDir() / "tests" / "fixtures" / "story" / "rescue";
   return o;
 }
 

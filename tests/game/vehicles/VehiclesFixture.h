@@ -16,8 +16,7 @@ namespace vehiclestest {
 using json = nlohmann::json;
 
 inline std::filesystem::path fixtureDir() {
-  const char* src = std::getenv("CITYGAME_SOURCE_DIR");
-  return std::filesystem::path(src && *src ? src : ".") / "tests" / "fixtures" / "vehicles";
+  return testsupport::sourceDir() / "tests" / "fixtures" / "vehicles";
 }
 
 inline json object(const std::string& name, json components = json::array(), json extra = json::object()) {
