@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the graybox scenes of the world: data/scenes/*.json except Menu.json.
+"""Writes the graybox scenes of the world: data/scenes/*.json except Menu.json (written by hand).
 
 The output is committed data; edit this script and run it again (`scripts/worldgen.py`) rather than
 editing the generated scene files. It also creates the empty fragment files of the places that other
@@ -196,6 +196,7 @@ def hud(places=()):
 GRID_X0, GRID_Z0 = 1000.0, 540.0   # south-west corner of downtown
 CELL, STREET = 60.0, 12.0           # a block and the street beside it
 COLS, ROWS = 4, 10                  # x 1000..1240, z 540..1140
+AIRSTRIP = (1270.0, 1300.0, 560.0, 1100.0)  # x0, x1, z0, z1: east of downtown, take-off northwards
 LAKE = (1114.0, 1174.0, 546.0, 594.0)  # x0, x1, z0, z1 of the rescue lake: block 2-0 and the avenue beside it
 PARK_CELL = (1, 0)                     # the block west of the lake is a park: no building
 
@@ -328,7 +329,7 @@ def spots():
         spot("Helicopter Pad", 1090, 1020),
         spot("Store", 1150, 960, extra=[{"name": "Car Spot", "position": [0, 0.5, -12]}]),
         spot("Race Start", 1120, 1080, y=STREET_Y - 0.3),  # flush with the crossing: cars drive over it
-        slab("Airstrip", 1270, 1300, 560, 1100, STREET_Y),
+        slab("Airstrip", *AIRSTRIP, STREET_Y),
         spot("Fairground", 1180, 860, size=(40, 0.3, 40)),
     ])
 
@@ -426,6 +427,10 @@ def city():
             # The pub door: route code 4, then the loading router opens "Pub".
             box("Pub Door", (1030, STREET_Y + 1.5, 709), (4, 3, 1), trigger=True,
                 extra=[{"type": "lvl2", "tuft": "Player", "level": "Loading", "lvl": True}]),
+            # The air over the airstrip's far end: an aeroplane taking off northwards (or the free-fly
+            # body) brings "North Hill" into the city. Walkers and cars are not tagged "Player".
+            box("North Hill Approach", ((AIRSTRIP[0] + AIRSTRIP[1]) / 2, STREET_Y + 100, 1080), (60, 200, 160),
+                trigger=True, extra=[{"type": "AdditiveLoad", "level": "North Hill"}]),
         ]),
         group("Vehicles", [
             place("Helicopter", "City/Helicopter"), place("Aeroplane", "City/Aeroplane"),
@@ -516,6 +521,19 @@ def transition(route_code=None, then_op=None, controller=None):
     return {"objects": objects}
 
 
+def north_hill():
+    """A hill beyond the airstrip's far end, with a lookout: a scene added to "City" (its own frame of
+    coordinates is the city's), so it brings no player, camera, interface, ads or first-run check of its
+    own; one root, so its paths cannot clash with the city's."""
+    return {"objects": [
+        group("North Hill", [
+            slab("Hill Foot", 1220, 1360, 1180, 1340, STREET_Y + 6, thickness=8),
+            slab("Hill Top", 1250, 1330, 1220, 1300, STREET_Y + 18, thickness=12),
+            place("Lookout", "North Hill/Lookout", position=(1290, STREET_Y + 18, 1260)),
+        ]),
+    ]}
+
+
 SCENES = {
     "Loading": loading,
     "City": city,
@@ -524,6 +542,7 @@ SCENES = {
     "Depi Tun": lambda: transition(then_op="startGame", controller="Depi Tun Drive"),
     "Depi City": lambda: transition(route_code=1),
     "Depi Start": lambda: transition(route_code=2),
+    "North Hill": north_hill,
 }
 
 

@@ -51,11 +51,7 @@ TEST(LevelCheck, TheShippedDataIsClean) {
   for (const auto& line : t->log().lines())
     if (line.level == eng::LogLevel::Error) problems.push_back(line.text);
   for (auto& p : game::levelCheck(t.rt())) problems.push_back(p);
-  // AdditiveLoad adds a scene to the open ones, and every scene of the build list brings its own player,
-  // camera and interface: none is made to be added to another, so the class waits for a scene that is.
-  const std::string waiting = "component class AdditiveLoad is registered by the game, but no scene of the build list uses it";
-  for (auto& p : game::unplacedClasses(t.rt()))
-    if (p != waiting) problems.push_back(p);
+  for (auto& p : game::unplacedClasses(t.rt())) problems.push_back(p);
   std::string all;
   for (const auto& p : problems) all += p + "\n";
   EXPECT_TRUE(problems.empty()) << all;
