@@ -1,5 +1,7 @@
 #include "game/GameModules.h"
 
+#include "engine/EngineModules.h"
+#include "engine/core/Runtime.h"
 #include "game/economy/EconomyModule.h"
 #include "game/ads/AdsModule.h"
 #include "game/flow/FlowModule.h"
@@ -20,6 +22,16 @@ void installGame(eng::Runtime& runtime) {
   installVehicles(runtime);
   installAmbience(runtime);
   installRides(runtime);
+}
+
+std::unique_ptr<eng::Runtime> freshRuntime(const std::filesystem::path& dataDir) {
+  eng::RuntimeConfig config;
+  config.dataDir = dataDir;
+  config.echoLog = false;
+  auto rt = std::make_unique<eng::Runtime>(config);
+  eng::installEngine(*rt);
+  installGame(*rt);
+  return rt;
 }
 
 }  // namespace game

@@ -1,5 +1,5 @@
 // citygame: the game's command line. `play` runs the game without a window (the headless runner);
-// `check` validates a data directory.
+// `check` validates a data directory; `bake-nav` writes the scenes' navigation meshes into it.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
@@ -15,6 +15,7 @@
 #include "engine/EngineModules.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Runtime.h"
+#include "engine/nav/NavMeshBake.h"
 #include "engine/runner/ScenarioRunner.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SettingsStore.h"
@@ -186,6 +187,13 @@ int play(const PlayOptions& o) {
   return 0;
 }
 
+int bakeNav(const std::string& data) {
+  const eng::NavBakeResult r = eng::bakeNavMeshes(data, game::freshRuntime, true);
+  for (const auto& f : r.written) std::cout << "baked " << f << '\n';
+  for (const auto& e : r.problems) std::cerr << e << '\n';
+  return r.problems.empty() ? 0 : 1;
+}
+
 int check(const std::string& data) {
   eng::RuntimeConfig config;
   config.dataDir = data;
@@ -198,6 +206,7 @@ int check(const std::string& data) {
     if (line.level == eng::LogLevel::Error) errors.push_back(line.text);
   for (const auto& e : game::levelCheck(rt)) errors.push_back(e);
   for (const auto& e : game::unplacedClasses(rt)) errors.push_back(e);
+  for (const auto& e : eng::bakeNavMeshes(data, game::freshRuntime, false).problems) errors.push_back(e);
   for (const auto& e : errors) std::cout << e << '\n';
   if (errors.empty()) std::cout << "data in " << data << ": no problems\n";
   return errors.empty() ? 0 : 1;
@@ -251,6 +260,10 @@ int main(int argc, char** argv) {
   auto* checkCmd = app.add_subcommand("check", "Validate a data directory and list every problem");
   checkCmd->add_option("--data", checkData, "Data directory")->capture_default_str();
 
+  std::string bakeData = "data";
+  auto* bakeCmd = app.add_subcommand("bake-nav", "Bake every scene's navigation mesh into the data directory");
+  bakeCmd->add_option("--data", bakeData, "Data directory")->capture_default_str();
+
   CLI11_PARSE(app, argc, argv);
   if (*playCmd) return play(po);
   if (*windowCmd) {
@@ -281,5 +294,6 @@ int main(int argc, char** argv) {
 #endif
   }
   if (*checkCmd) return check(checkData);
+  if (*bakeCmd) return bakeNav(bakeData);
   return 0;
 }

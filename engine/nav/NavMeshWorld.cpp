@@ -9,13 +9,19 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <mutex>
+#include <optional>
 
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/nav/NavMeshData.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/scene/SceneManager.h"
 
 namespace eng {
 
@@ -151,6 +157,53 @@ int ceilLog2(unsigned v) {
   return r;
 }
 
+// Meshes already made in this process, by the hash of their inputs: a scene loaded again, or the
+// same static world in another runtime, takes its mesh from here. A few scenes' worth.
+class MeshCache {
+ public:
+  std::shared_ptr<const NavMeshData> find(std::uint64_t key) {
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->first == key) {
+        entries_.splice(entries_.begin(), entries_, it);  // most recently used first
+        return it->second;
+      }
+    return nullptr;
+  }
+  void put(std::uint64_t key, std::shared_ptr<const NavMeshData> data) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const auto& e) { return e.first == key; });
+    entries_.emplace_front(key, std::move(data));
+    if (entries_.size() > kCapacity) entries_.pop_back();
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 16;
+  std::mutex mutex_;
+  std::list<std::pair<std::uint64_t, std::shared_ptr<const NavMeshData>>> entries_;
+};
+
+MeshCache& meshCache() {
+  static MeshCache cache;
+  return cache;
+}
+
+template <class T>
+std::uint64_t hashOf(const std::vector<T>& v, std::uint64_t seed) {
+  return hashBytes({reinterpret_cast<const unsigned char*>(v.data()), v.size() * sizeof(T)}, seed);
+}
+
+// How the grid is laid over the geometry: from the geometry and the settings alone.
+struct Layout {
+  dtNavMeshParams params{};
+  rcConfig cfg{};
+  int tilesX = 0, tilesZ = 0;
+};
+
 }  // namespace
 
 struct NavMeshWorld::Impl {
@@ -161,6 +214,19 @@ struct NavMeshWorld::Impl {
   dtQueryFilter filter;
   int polys = 0;
   bool stale = false;  // a scene went away: rebuild before the next query
+  std::shared_ptr<const NavMeshData> data;  // what `mesh` was made from
+  std::uint64_t key = 0;
+  Source source = Source::None;
+
+  // What the next mesh is made from, taken when a scene loads; the mesh itself is only made when
+  // first asked for, so scenes nobody walks in (menus, loading screens) never pay for one.
+  struct Inputs {
+    Geometry g;
+    Layout layout;
+    std::uint64_t key = 0;
+    std::filesystem::path baked;  // the loaded scene's shipped mesh, if it has one
+  };
+  std::optional<Inputs> pending;
 
   Geometry gather() const {
     Geometry g;
@@ -184,19 +250,7 @@ struct NavMeshWorld::Impl {
     return g;
   }
 
-  bool build(const Settings& s) {
-    mesh.reset();
-    query.reset();
-    polys = 0;
-    stale = false;
-    Geometry g = gather();
-    if (g.tris.empty()) return false;
-    // Objects near the ends of the float range (or scaled past it) leave no extent to lay a grid on.
-    if (!std::all_of(g.verts.begin(), g.verts.end(), [](float v) { return std::isfinite(v); }) ||
-        !std::isfinite(g.bmax[0] - g.bmin[0]) || !std::isfinite(g.bmax[1] - g.bmin[1] + s.agentHeight) ||
-        !std::isfinite(g.bmax[2] - g.bmin[2]))
-      return fail("the static colliders reach past the range of coordinates; no navigation mesh");
-
+  static Layout layoutFor(Geometry& g, const Settings& s) {
     // Headroom above the highest floor for the agent to stand.
     g.bmax[1] += s.agentHeight;
     const float extentX = g.bmax[0] - g.bmin[0];
@@ -205,20 +259,18 @@ struct NavMeshWorld::Impl {
                                extentZ / float(kTileCells * kMaxTilesPerSide)});
     const float ch = std::max(s.cellHeight, (g.bmax[1] - g.bmin[1]) / 8000.0f);
     const float tileWorld = float(kTileCells) * cs;
-    const int tilesX = std::max(1, int(std::ceil(extentX / tileWorld)));
-    const int tilesZ = std::max(1, int(std::ceil(extentZ / tileWorld)));
+    Layout l;
+    l.tilesX = std::max(1, int(std::ceil(extentX / tileWorld)));
+    l.tilesZ = std::max(1, int(std::ceil(extentZ / tileWorld)));
 
-    dtNavMeshParams params{};
-    std::copy(g.bmin.begin(), g.bmin.end(), params.orig);
-    params.tileWidth = tileWorld;
-    params.tileHeight = tileWorld;
-    const int tileBits = std::min(ceilLog2(unsigned(tilesX * tilesZ)), 14);
-    params.maxTiles = 1 << tileBits;
-    params.maxPolys = 1 << (22 - tileBits);
-    mesh.reset(dtAllocNavMesh());
-    if (!mesh || dtStatusFailed(mesh->init(&params))) return fail("could not set up the navigation mesh");
+    std::copy(g.bmin.begin(), g.bmin.end(), l.params.orig);
+    l.params.tileWidth = tileWorld;
+    l.params.tileHeight = tileWorld;
+    const int tileBits = std::min(ceilLog2(unsigned(l.tilesX * l.tilesZ)), 14);
+    l.params.maxTiles = 1 << tileBits;
+    l.params.maxPolys = 1 << (22 - tileBits);
 
-    rcConfig cfg{};
+    rcConfig& cfg = l.cfg;
     cfg.cs = cs;
     cfg.ch = ch;
     cfg.walkableSlopeAngle = s.agentSlope;
@@ -236,16 +288,119 @@ struct NavMeshWorld::Impl {
     cfg.height = cfg.tileSize + cfg.borderSize * 2;
     cfg.detailSampleDist = cs * 6.0f;
     cfg.detailSampleMaxError = ch;
+    return l;
+  }
 
-    for (int tz = 0; tz < tilesZ; ++tz)
-      for (int tx = 0; tx < tilesX; ++tx) buildTile(g, cfg, s, tx, tz);
+  // Everything the mesh depends on. Bump kBuildVersion whenever the way it is built changes.
+  static std::uint64_t keyFor(const Geometry& g, const Settings& s) {
+    constexpr std::uint32_t kBuildVersion = 1;
+    const float settings[] = {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.cellSize, s.cellHeight};
+    const std::uint32_t build[] = {kBuildVersion, std::uint32_t(DT_NAVMESH_VERSION), std::uint32_t(kTileCells),
+                                   std::uint32_t(kMaxTilesPerSide)};
+    std::uint64_t h = hashBytes({reinterpret_cast<const unsigned char*>(build), sizeof build});
+    h = hashBytes({reinterpret_cast<const unsigned char*>(settings), sizeof settings}, h);
+    h = hashOf(g.verts, h);
+    return hashOf(g.tris, h);
+  }
+
+  void reset() {
+    mesh.reset();
+    query.reset();
+    polys = 0;
+    data.reset();
+    key = 0;
+    source = Source::None;
+  }
+
+  // Takes the inputs of the mesh from the current scene objects; `scene` is the one just loaded.
+  void prepare(const Settings& s, const Scene* scene) {
+    reset();
+    pending.reset();
+    stale = false;
+    Geometry g = gather();
+    if (g.tris.empty()) return;
+    // Objects near the ends of the float range (or scaled past it) leave no extent to lay a grid on.
+    if (!std::all_of(g.verts.begin(), g.verts.end(), [](float v) { return std::isfinite(v); }) ||
+        !std::isfinite(g.bmax[0] - g.bmin[0]) || !std::isfinite(g.bmax[1] - g.bmin[1] + s.agentHeight) ||
+        !std::isfinite(g.bmax[2] - g.bmin[2])) {
+      fail("the static colliders reach past the range of coordinates; no navigation mesh");
+      return;
+    }
+    Inputs in;
+    in.key = keyFor(g, s);
+    in.layout = layoutFor(g, s);
+    in.g = std::move(g);
+    // Only scenes of the build list have shipped files, so the name is one of ours.
+    if (scene && scene->buildIndex() >= 0) in.baked = bakedFile(rt.scenes().dataDir(), scene->name());
+    pending = std::move(in);
+  }
+
+  // Makes the mesh prepared last: from memory, from the shipped file, or built.
+  void resolve(const Settings& s) {
+    if (!pending) return;
+    const Inputs in = std::move(*pending);
+    pending.reset();
+    if (auto cached = meshCache().find(in.key)) {
+      instantiate(in.key, std::move(cached), Source::Cached, false);
+      return;
+    }
+    if (!in.baked.empty() && loadBaked(in)) return;
+    auto built = std::make_shared<NavMeshData>();
+    built->params = in.layout.params;
+    for (int tz = 0; tz < in.layout.tilesZ; ++tz)
+      for (int tx = 0; tx < in.layout.tilesX; ++tx) buildTile(in.g, in.layout.cfg, s, tx, tz, built->tiles);
+    meshCache().put(in.key, built);
+    instantiate(in.key, std::move(built), Source::Built, false);
+  }
+
+  // A shipped file is used only when it was baked from these very inputs; a file that is not
+  // sound is reported once and the mesh built instead.
+  bool loadBaked(const Inputs& in) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(in.baked, ec)) return false;
+    auto d = std::make_shared<NavMeshData>();
+    std::uint64_t bakedKey = 0;
+    std::string why = readNavMeshFile(in.baked, *d, bakedKey);
+    if (why.empty() && bakedKey != in.key) return false;  // baked from other inputs: built as it is now
+    if (why.empty() && std::memcmp(&d->params, &in.layout.params, sizeof(dtNavMeshParams)) != 0)
+      why = "does not fit its scene's grid";
+    if (why.empty() && !instantiate(in.key, d, Source::Baked, true)) why = "was refused by the navigation library";
+    if (!why.empty()) {
+      reset();
+      rt.log().warning("Navigation: the baked mesh " + in.baked.string() + " " + why + "; building it instead");
+      return false;
+    }
+    meshCache().put(in.key, std::move(d));
+    return true;
+  }
+
+  // Puts Detour's mesh together from tile blobs; `strict` fails on any tile it refuses.
+  bool instantiate(std::uint64_t k, std::shared_ptr<const NavMeshData> d, Source from, bool strict) {
+    reset();
+    mesh.reset(dtAllocNavMesh());
+    if (!mesh || dtStatusFailed(mesh->init(&d->params))) return fail("could not set up the navigation mesh");
+    for (const auto& tile : d->tiles) {
+      auto* copy = static_cast<unsigned char*>(dtAlloc(int(tile.size()), DT_ALLOC_PERM));
+      if (!copy) return fail("could not set up the navigation mesh");
+      std::memcpy(copy, tile.data(), tile.size());
+      if (dtStatusFailed(mesh->addTile(copy, int(tile.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+        dtFree(copy);
+        if (strict) {
+          reset();
+          return false;
+        }
+      }
+    }
     for (int i = 0; i < mesh->getMaxTiles(); ++i) {
       const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh.get())->getTile(i);
       if (t && t->header) polys += t->header->polyCount;
     }
+    data = std::move(d);
+    key = k;
+    source = polys > 0 ? from : Source::None;
     if (polys == 0) {
       mesh.reset();
-      return false;
+      return !strict;
     }
     query.reset(dtAllocNavMeshQuery());
     if (!query || dtStatusFailed(query->init(mesh.get(), 2048))) return fail("could not set up navigation queries");
@@ -256,13 +411,12 @@ struct NavMeshWorld::Impl {
 
   bool fail(const char* what) {
     rt.log().error(std::string("Navigation: ") + what);
-    mesh.reset();
-    query.reset();
-    polys = 0;
+    reset();
     return false;
   }
 
-  void buildTile(const Geometry& g, const rcConfig& base, const Settings& s, int tx, int tz) {
+  void buildTile(const Geometry& g, const rcConfig& base, const Settings& s, int tx, int tz,
+                 std::vector<std::vector<unsigned char>>& tiles) {
     rcConfig cfg = base;
     const float tileWorld = float(cfg.tileSize) * cfg.cs;
     const float border = float(cfg.borderSize) * cfg.cs;
@@ -346,11 +500,13 @@ struct NavMeshWorld::Impl {
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&p, &data, &size)) return;
-    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(data);
+    tiles.emplace_back(data, data + size);
+    dtFree(data);
   }
 
   bool ready(const Settings& s) {
-    if (stale) build(s);
+    if (stale) prepare(s, nullptr);
+    resolve(s);
     return mesh && query;
   }
 
@@ -370,11 +526,35 @@ NavMeshWorld::~NavMeshWorld() = default;
 
 NavMeshWorld* NavMeshWorld::of(Runtime& runtime) { return runtime.subsystem<NavMeshWorld>(); }
 
-bool NavMeshWorld::rebuild() { return impl_->build(settings); }
-bool NavMeshWorld::hasMesh() const { return impl_->mesh != nullptr; }
-int NavMeshWorld::polygonCount() const { return impl_->polys; }
+bool NavMeshWorld::rebuild() {
+  impl_->prepare(settings, nullptr);
+  return impl_->ready(settings);
+}
+bool NavMeshWorld::hasMesh() const { return impl_->ready(settings); }
+int NavMeshWorld::polygonCount() const { return impl_->ready(settings) ? impl_->polys : 0; }
 
-void NavMeshWorld::sceneLoaded(Scene&) { impl_->build(settings); }
+NavMeshWorld::Source NavMeshWorld::source() const {
+  impl_->ready(settings);
+  return impl_->source;
+}
+
+std::uint64_t NavMeshWorld::inputHash() const {
+  impl_->ready(settings);
+  return impl_->key;
+}
+
+std::filesystem::path NavMeshWorld::bakedFile(const std::filesystem::path& dataDir, std::string_view scene) {
+  return dataDir / "scenes" / (std::string(scene) + ".navmesh");
+}
+
+std::string NavMeshWorld::bake(const std::filesystem::path& file) {
+  if (!impl_->ready(settings) || !impl_->data) return "there is no navigation mesh to bake";
+  return writeNavMeshFile(file, impl_->key, *impl_->data);
+}
+
+void NavMeshWorld::forgetCachedMeshes() { meshCache().clear(); }
+
+void NavMeshWorld::sceneLoaded(Scene& scene) { impl_->prepare(settings, &scene); }
 void NavMeshWorld::sceneUnloading(Scene&) { impl_->stale = true; }
 
 bool NavMeshWorld::samplePosition(Vec3 p, Vec3 extents, Vec3& onMesh) {

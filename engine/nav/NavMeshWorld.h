@@ -1,9 +1,15 @@
 #pragma once
-// The navigation mesh: built from the loaded scenes' static solid colliders (boxes, spheres and
-// capsules; not triggers, not colliders carried by a Rigidbody, not character controllers)
-// whenever a scene loads, additively too, or goes away (or on rebuild()), and the path queries
-// agents use.
+// The navigation mesh: made from the loaded scenes' static solid colliders (boxes, spheres and
+// capsules; not triggers, not colliders carried by a Rigidbody, not character controllers) as they
+// stand whenever a scene loads, additively too, or goes away (or on rebuild()), and the path
+// queries agents use. The mesh is made when first asked for. The same colliders and settings give
+// the same mesh, so it is built only when neither this process nor the loaded scene's baked file
+// (`citygame bake-nav`) has it for exactly these inputs.
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Subsystem.h"
@@ -49,6 +55,18 @@ class NavMeshWorld : public Subsystem {
   };
   // A path between two points already on the mesh (see samplePosition).
   bool findPath(Vec3 from, Vec3 to, Path& path);
+
+  enum class Source { None, Built, Cached, Baked };
+  // Where the current mesh came from (None: no mesh).
+  Source source() const;
+  // The hash of what the current mesh is made from (colliders and settings); 0 without a mesh.
+  std::uint64_t inputHash() const;
+  // Where a scene's baked mesh is shipped: next to the scene file.
+  static std::filesystem::path bakedFile(const std::filesystem::path& dataDir, std::string_view scene);
+  // Writes the current mesh with its input hash to `file`; the reason when there is nothing to write.
+  std::string bake(const std::filesystem::path& file);
+  // Drops the meshes kept in memory for scenes loaded again (all runtimes of the process share them).
+  static void forgetCachedMeshes();
 
   void sceneLoaded(Scene& scene) override;
   void sceneUnloading(Scene& scene) override;
