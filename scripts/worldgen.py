@@ -504,17 +504,22 @@ def loading_canvas():
     ]}
 
 
-def transition(route_code=None, then_op=None, controller=None):
+def transition(route_code=None, then_op=None, controller=None, normal_pace=False):
     """A short drive between two story scenes. It hands on either through its own loading router
     (`route_code`: the code the story has just written, used when none is saved) or by an animation
-    event at the end of the drive that calls an operation of `But` (`then_op`)."""
+    event at the end of the drive that calls an operation of `But` (`then_op`). With `normal_pace` its
+    controller's first frame calls `Continue` of `But`: the story step before it leaves the game in slow
+    motion, which would otherwise last into the next scene."""
     objects = [*common((0, 2, -8)),
                slab("Road", -5, 5, -50, 50, 0.0),
                {"name": "Car", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider", "size": [2, 1.4, 4.4]}]}]
-    if then_op:
-        objects.append({"name": "Drive", "components": [
+    if then_op or normal_pace:
+        drive = {"name": "Drive", "components": [
             {"type": "But", "menuCanvas": "Canvas", "Canvas": "Canvas"},
-            {"type": "Animator", "controller": controller}]})
+            {"type": "Animator", "controller": controller}]}
+        if normal_pace:
+            drive["components"].append({"type": "Vignette", "enabled": False})  # `Continue` switches it off
+        objects.append(drive)
     if route_code is not None:
         objects.append({"name": "Router", "components": [{"type": "LoadMianqamic", "Button": "Canvas/Button", "number": route_code}]})
     objects.append(loading_canvas())
@@ -540,7 +545,8 @@ SCENES = {
     "Startgame": startgame,
     "Pub": pub,
     "Depi Tun": lambda: transition(then_op="startGame", controller="Depi Tun Drive"),
-    "Depi City": lambda: transition(route_code=1),
+    # After the home-coming, whose last step is slow motion.
+    "Depi City": lambda: transition(route_code=1, controller="Depi City Drive", normal_pace=True),
     "Depi Start": lambda: transition(route_code=2),
     "North Hill": north_hill,
 }
