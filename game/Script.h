@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -40,8 +41,30 @@ inline void setTimeScale(float scale) { runtime().time().setTimeScale(scale); }
 inline float deltaTime() { return runtime().time().deltaTime(); }
 inline float fixedDeltaTime() { return runtime().time().fixedDeltaTime(); }
 
-inline SceneObject* find(std::string_view name) { return runtime().find(name); }
-inline SceneObject* findWithTag(std::string_view tag) { return runtime().findWithTag(tag); }
+// What a look-up by name or tag gives: the object, or nothing. Used through `->` or `*`, nothing throws
+// a MissingReferenceError that names what was looked for, so the runtime reports one error naming the
+// script and skips the rest of its callback; tested first (`if (SceneObject* o = find(...))`) or kept
+// in a Ref, it reads as the object or null.
+class Found {
+ public:
+  Found(SceneObject* object, const char* by, std::string_view key) : object_(object) {
+    if (!object_) missing_ = std::string("no active object ") + by + " \"" + std::string(key) + "\"";
+  }
+  SceneObject& operator*() const {
+    if (!object_) throw eng::MissingReferenceError(missing_);
+    return *object_;
+  }
+  SceneObject* operator->() const { return &**this; }
+  operator SceneObject*() const { return object_; }
+  operator Ref<SceneObject>() const { return Ref<SceneObject>(object_); }
+
+ private:
+  SceneObject* object_;
+  std::string missing_;  // only when nothing was found
+};
+
+inline Found find(std::string_view name) { return Found(runtime().find(name), "named", name); }
+inline Found findWithTag(std::string_view tag) { return Found(runtime().findWithTag(tag), "tagged", tag); }
 
 // Destruction takes effect at the end of the frame, or `delay` seconds of game time later.
 inline void destroy(SceneObject& object, double delay = 0.0) { runtime().destroy(object, delay); }

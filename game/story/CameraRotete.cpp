@@ -12,7 +12,7 @@ namespace game {
 
 namespace {
 
-eng::AudioSource& soundOf(std::string_view name) { return *Ref<SceneObject>(find(name))->getComponent<eng::AudioSource>(); }
+eng::AudioSource& soundOf(std::string_view name) { return *find(name)->getComponent<eng::AudioSource>(); }
 
 void place(SceneObject& object, Vec3 position, Vec3 euler) {
   object.setPosition(position);

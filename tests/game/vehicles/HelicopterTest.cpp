@@ -114,6 +114,29 @@ TEST_F(HelicopterTest, EachVolumeNumberOnThePlayersEntry) {
   }
 }
 
+// An object the script looks up by name that the scene lacks (renamed, or switched off): the entry
+// reports it in one error naming the object and the script, skips the rest of its steps, and the
+// game goes on.
+TEST_F(HelicopterTest, AnObjectLookedUpByNameThatIsMissingIsOneErrorNotACrash) {
+  struct Case {
+    int n;
+    const char* missing;
+    const char* state;  // played before the look-up
+  };
+  for (const Case& c : {Case{2, "ThirdPersonController (Player)", "sleep"}, Case{1, "Triggaxjik", "Girl xar@ 0"}}) {
+    t.obj(c.missing).setActive(false);
+    moveTo("Mard", spot(c.n));
+    const std::string error = "object \"Spot " + std::to_string(c.n) +
+                              "\", component Helicopter, callback trigger enter: no active object named \"" + c.missing + "\"";
+    EXPECT_EQ(t->log().count(error), 1u) << c.missing;
+    EXPECT_EQ(state("Pivot"), c.state);
+    EXPECT_FALSE(shown("UI/Door")) << "spot " << c.n << ": the steps after the look-up are skipped";
+    moveTo("Mard", {-50, 0, 0});
+  }
+  moveTo("Mard", spot(3));
+  EXPECT_TRUE(shown("UI/Door"));
+}
+
 TEST_F(HelicopterTest, BoardFlyAndLeave) {
   moveTo("Mard", spot(3));
   ASSERT_TRUE(t.get<eng::Button>("UI/Door").press());
