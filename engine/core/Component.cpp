@@ -10,6 +10,15 @@ void Component::setEnabled(bool enabled) {
   if (runtime_) runtime_->notifyEnabledState(*this);
 }
 
+void Component::fixedUpdate() { leaveUnusedHook(Runtime::FixedUpdateHook); }
+void Component::update() { leaveUnusedHook(Runtime::UpdateHook); }
+void Component::lateUpdate() { leaveUnusedHook(Runtime::LateUpdateHook); }
+
+void Component::leaveUnusedHook(unsigned hook) {
+  unusedHooks_ |= std::uint8_t(1u << hook);
+  if (runtime_) runtime_->syncHooks(*this);
+}
+
 bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
 
 void Component::invoke(std::string_view op, double delay) { runtime_->invoke(*this, op, delay); }

@@ -64,10 +64,10 @@ class Component {
   virtual void onEnable() {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
-  // The base versions only mark the hook as unused, so the runtime stops calling it.
-  virtual void fixedUpdate() { unusedHooks_ |= 1u << 0; }
-  virtual void update() { unusedHooks_ |= 1u << 1; }
-  virtual void lateUpdate() { unusedHooks_ |= 1u << 2; }
+  // The base versions take the component off that hook's pass for good: its class has no use for it.
+  virtual void fixedUpdate();
+  virtual void update();
+  virtual void lateUpdate();
   // Trigger reports reach disabled components too (on active objects).
   virtual void onTriggerEnter(Collider& other) {}
   virtual void onTriggerExit(Collider& other) {}
@@ -78,6 +78,8 @@ class Component {
   friend class SceneObject;
   friend class SceneManager;
   friend class LifecycleAccess;
+
+  void leaveUnusedHook(unsigned hook);
 
   Runtime* runtime_ = nullptr;
   SceneObject* object_ = nullptr;

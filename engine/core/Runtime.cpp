@@ -148,11 +148,11 @@ void Runtime::frame(double realDt) {
   runPendingStarts();
   runFixedSteps();
   runPendingStarts();
-  runHook(UpdateHook);
+  runHook<UpdateHook>();
   for (auto& s : subsystems_) s->update(time_.deltaTime_);
   fireDueTimers();
   resumeRoutines();
-  runHook(LateUpdateHook);
+  runHook<LateUpdateHook>();
   for (auto& s : subsystems_) s->lateUpdate(time_.deltaTime_);
 
   applyDestroyQueue();
@@ -194,38 +194,64 @@ void Runtime::runFixedSteps() {
   while (time_.fixedAccumulator_ + 1e-9 >= step && guardSteps++ < 10000) {
     time_.fixedAccumulator_ -= step;
     time_.inFixedStep_ = true;
-    runHook(FixedUpdateHook);
+    runHook<FixedUpdateHook>();
     for (auto& s : subsystems_) s->fixedStep(float(step));
     time_.inFixedStep_ = false;
   }
   if (time_.fixedAccumulator_ < 0) time_.fixedAccumulator_ = 0;
 }
 
-void Runtime::runHook(Hook hook) {
-  HookList& list = hooks_[hook];
-  const char* callbackName = hook == FixedUpdateHook ? "fixed update" : "update";
-  const auto bit = std::uint8_t(1u << hook);
+template <Runtime::Hook H>
+void Runtime::runHook() {
+  constexpr const char* callbackName = H == FixedUpdateHook ? "fixed update" : "update";
+  HookList& list = hooks_[H];
   list.walking = true;
-  // Entries may join or leave during the pass (a call enables or disables another component); the
-  // cursor is kept current, so a component joining after it is called in this pass, as one that was
-  // enabled all along.
-  for (list.cursor = 0; list.cursor < list.entries.size(); ++list.cursor) {
-    Component* c = list.entries[list.cursor].component;
-    if (!c) continue;
-    guard(c, callbackName, [c, hook] {
-      switch (hook) {
-        case FixedUpdateHook: LifecycleAccess::fixedUpdate(*c); break;
-        case UpdateHook: LifecycleAccess::update(*c); break;
-        default: LifecycleAccess::lateUpdate(*c); break;
+  list.shifted = false;
+  // The walk keeps the list in locals. A call may change it: leaving only clears an entry and a
+  // return fills the same place, both seen when the walk gets there; an insertion marks the list
+  // shifted, with the cursor kept on the entry being called, so a component joining after it is
+  // called in this pass, as one that was enabled all along. One handler serves the whole pass: it
+  // reports the call that threw and the walk resumes after it.
+  Component* const* items = list.items.data();
+  std::size_t size = list.items.size();
+  std::size_t i = 0;
+  Component* c = nullptr;
+  for (;;) {
+    try {
+      for (; i < size; ++i) {
+        c = items[i];
+        if (!c) continue;
+        list.cursor = i;
+        if constexpr (H == FixedUpdateHook) LifecycleAccess::fixedUpdate(*c);
+        else if constexpr (H == UpdateHook) LifecycleAccess::update(*c);
+        else LifecycleAccess::lateUpdate(*c);
+        if (list.shifted) [[unlikely]] {
+          list.shifted = false;
+          i = list.cursor;
+          items = list.items.data();
+          size = list.items.size();
+        }
       }
-    });
-    // Still on the list (not disabled or destroyed by its own call) and its class left the hook to
-    // the base: never call it again.
-    if (list.entries[list.cursor].component == c && (c->unusedHooks_ & bit)) leaveHook(list, *c);
+      break;
+    } catch (const std::exception& e) {
+      reportCallbackError(c, callbackName, e);
+      list.shifted = false;
+      i = list.cursor + 1;
+      items = list.items.data();
+      size = list.items.size();
+    }
   }
   list.walking = false;
-  if (list.holes > 16 && list.holes * 4 > list.entries.size()) {
-    std::erase_if(list.entries, [](const HookEntry& e) { return e.component == nullptr; });
+  if (list.holes > 16 && list.holes * 4 > list.items.size()) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < list.items.size(); ++k)
+      if (list.items[k]) {
+        list.items[kept] = list.items[k];
+        list.orders[kept] = list.orders[k];
+        ++kept;
+      }
+    list.items.resize(kept);
+    list.orders.resize(kept);
     list.holes = 0;
   }
 }
@@ -242,33 +268,36 @@ void Runtime::syncHooks(Component& c) {
   }
 }
 
-std::vector<Runtime::HookEntry>::iterator Runtime::hookPosition(HookList& list, std::uint64_t order) {
-  return std::lower_bound(list.entries.begin(), list.entries.end(), order,
-                          [](const HookEntry& e, std::uint64_t o) { return e.order < o; });
+std::size_t Runtime::hookPosition(const HookList& list, std::uint64_t order) {
+  return std::size_t(std::lower_bound(list.orders.begin(), list.orders.end(), order) - list.orders.begin());
 }
 
 void Runtime::joinHook(HookList& list, Component& c) {
   c.inHooks_ |= std::uint8_t(1u << (&list - hooks_));
-  auto it = hookPosition(list, c.order_);
-  if (it != list.entries.end() && it->order == c.order_) {  // its old place, left empty
-    it->component = &c;
+  const std::size_t pos = hookPosition(list, c.order_);
+  if (pos < list.orders.size() && list.orders[pos] == c.order_) {  // its old place, left empty
+    list.items[pos] = &c;
     --list.holes;
     return;
   }
-  const auto pos = std::size_t(it - list.entries.begin());
-  list.entries.insert(it, HookEntry{c.order_, &c});
-  if (list.walking && pos <= list.cursor) ++list.cursor;
+  list.items.insert(list.items.begin() + std::ptrdiff_t(pos), &c);
+  list.orders.insert(list.orders.begin() + std::ptrdiff_t(pos), c.order_);
+  if (list.walking) {
+    list.shifted = true;
+    if (pos <= list.cursor) ++list.cursor;
+  }
 }
 
 void Runtime::leaveHook(HookList& list, Component& c) {
   c.inHooks_ &= std::uint8_t(~(1u << (&list - hooks_)));
-  auto it = hookPosition(list, c.order_);
-  if (it == list.entries.end() || it->component != &c) return;
-  if (!list.walking && it + 1 == list.entries.end()) {
-    list.entries.pop_back();
+  const std::size_t pos = hookPosition(list, c.order_);
+  if (pos == list.items.size() || list.items[pos] != &c) return;
+  if (!list.walking && pos + 1 == list.items.size()) {
+    list.items.pop_back();
+    list.orders.pop_back();
     return;
   }
-  it->component = nullptr;
+  list.items[pos] = nullptr;
   ++list.holes;
 }
 

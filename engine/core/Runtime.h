@@ -211,21 +211,21 @@ class Runtime {
   // objects, and whose class has the hook. The lists change when that state changes, in creation
   // order, so a pass costs only the calls it makes.
   enum Hook : std::uint8_t { FixedUpdateHook, UpdateHook, LateUpdateHook, HookCount };
-  struct HookEntry {
-    std::uint64_t order;
-    Component* component;  // nullptr: left the list during a pass, compacted after it
-  };
   struct HookList {
-    std::vector<HookEntry> entries;
+    // Dense, so a pass reads one pointer per call; the creation order of each entry lies beside it.
+    std::vector<Component*> items;  // nullptr: left the list during a pass, compacted after it
+    std::vector<std::uint64_t> orders;
     std::size_t cursor = 0;  // the entry being called while `walking`
     std::size_t holes = 0;
     bool walking = false;
+    bool shifted = false;  // an entry was inserted during the pass: its walker reloads the list
   };
-  void runHook(Hook hook);
+  template <Hook H>
+  void runHook();
   void syncHooks(Component& c);
   void joinHook(HookList& list, Component& c);
   void leaveHook(HookList& list, Component& c);
-  static std::vector<HookEntry>::iterator hookPosition(HookList& list, std::uint64_t order);
+  static std::size_t hookPosition(const HookList& list, std::uint64_t order);
   void fireDueTimers();
   void resumeRoutines();
   void resume(RoutineSlot& slot);

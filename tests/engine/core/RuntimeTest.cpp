@@ -46,14 +46,18 @@ class Recorder : public Component {
   void lateUpdate() override { note("late"); }
 };
 
-// Runs whatever the test hands it in its update.
+// Runs whatever the test hands it in its update and fixed update.
 class Switcher : public Component {
  public:
   std::function<void()> onUpdate;
+  std::function<void()> onFixed;
 
  protected:
   void update() override {
     if (onUpdate) onUpdate();
+  }
+  void fixedUpdate() override {
+    if (onFixed) onFixed();
   }
 };
 
@@ -263,6 +267,91 @@ TEST_F(CoreTest, UpdatePassesKeepCreationOrderAsComponentsAreSwitched) {
   t->destroy(b);
   t.frames(1);
   EXPECT_EQ(pass([&] { c.object().setActive(true); }), (std::vector<std::string>{"a.update", "c.enable", "c.update"}));
+}
+
+TEST_F(CoreTest, ACallThatThrowsIsReportedAndItsPassGoesOn) {
+  auto& a = add("A", "a");
+  auto& s = t->createObject("S").addComponent<Switcher>();
+  auto& b = add("B", "b");
+  t->time().setTimeScale(1.0f);
+  t.frames(1);
+  int switcherCalls = 0;
+  struct Case {
+    const char* what;
+    bool fixed;
+    std::function<void()> before;  // what the throwing call does first
+    std::vector<std::string> calls;  // of that pass
+    int switcherCallsNextFrame;
+  } cases[] = {
+      {"throws in update", false, [] {}, {"a.update", "b.update"}, 1},
+      {"throws in fixed update", true, [] {}, {"a.fixed", "b.fixed"}, 1},
+      {"switches itself off, then throws", false, [&] { s.setEnabled(false); }, {"a.update", "b.update"}, 0},
+      {"switches the next one off, then throws", false, [&] { b.setEnabled(false); }, {"a.update", "b.disable"}, 1},
+      {"switches the one before off and on, then throws", false, [&] {
+         a.setEnabled(false);
+         a.setEnabled(true);
+       }, {"a.update", "a.disable", "a.enable", "b.update"}, 1},
+  };
+  for (const auto& c : cases) {
+    std::function<void()> body = [&] {
+      ++switcherCalls;
+      c.before();
+      throw std::runtime_error("boom");
+    };
+    (c.fixed ? s.onFixed : s.onUpdate) = body;
+    calls.clear();
+    const auto logged = t->log().lines().size();
+    t.frames(1, 0.02);  // one fixed step
+    (c.fixed ? s.onFixed : s.onUpdate) = [&] { ++switcherCalls; };
+    const char* other = c.fixed ? ".update" : ".fixed";
+    std::erase_if(calls, [&](const std::string& e) { return e.ends_with(".late") || e.ends_with(other); });
+    EXPECT_EQ(calls, c.calls) << c.what;
+    ASSERT_EQ(t->log().lines().size(), logged + 1) << c.what;
+    const std::string line = std::string("Error in scene \"Untitled\", object \"S\", component Switcher, callback ") +
+                             (c.fixed ? "fixed update" : "update") + ": boom";
+    EXPECT_NE(t->log().lines().back().text.find(line), std::string::npos) << c.what << ": " << t->log().lines().back().text;
+    switcherCalls = 0;
+    t.frames(1, 0.02);
+    EXPECT_EQ(switcherCalls, c.switcherCallsNextFrame) << c.what;
+    s.onFixed = s.onUpdate = nullptr;
+    s.setEnabled(true);
+    b.setEnabled(true);
+    t.frames(1, 0.02);
+  }
+}
+
+TEST_F(CoreTest, ComponentsSwitchedOnInBulkDuringAPassKeepCreationOrder) {
+  std::vector<Recorder*> before, after;
+  for (int i = 0; i < 20; ++i) before.push_back(&add("A" + std::to_string(i), "a" + std::to_string(i)));
+  auto& s = t->createObject("S").addComponent<Switcher>();
+  for (int i = 0; i < 20; ++i) after.push_back(&add("B" + std::to_string(i), "b" + std::to_string(i)));
+  t.frames(1);
+  for (auto* group : {&before, &after})
+    for (Recorder* r : *group) r->setEnabled(false);
+  t.frames(2);  // the places they left are given up
+  // Switched on again from the middle of the pass, the later ones first, and the call throws after:
+  // those behind wait for the next frame, those ahead are called in this pass once each, in order.
+  s.onUpdate = [&] {
+    for (auto* group : {&after, &before})
+      for (Recorder* r : *group) r->setEnabled(true);
+    throw std::runtime_error("after switching");
+  };
+  std::vector<std::string> expected;
+  for (auto* group : {&after, &before})
+    for (Recorder* r : *group) expected.push_back(r->label + ".enable");
+  for (Recorder* r : after) expected.push_back(r->label + ".update");
+  const auto updates = [&] {
+    calls.clear();
+    t.frames(1, 0.01);
+    std::erase_if(calls, [](const std::string& e) { return e.ends_with(".late") || e.ends_with(".fixed"); });
+    return calls;
+  };
+  EXPECT_EQ(updates(), expected);
+  s.onUpdate = nullptr;
+  expected.clear();
+  for (auto* group : {&before, &after})
+    for (Recorder* r : *group) expected.push_back(r->label + ".update");
+  EXPECT_EQ(updates(), expected);
 }
 
 TEST_F(CoreTest, LookupsFollowSceneAndHierarchyOrderAsNamesAndTagsChange) {
