@@ -26,7 +26,7 @@ inline Quat toQuat(const btQuaternion& q) { return Quat(float(q.w()), float(q.x(
 
 struct Body;
 
-// Where a collider sits in the dynamics world. Triggers are only in the query world.
+// Where a collider sits in the dynamics world. Triggers are not in it: they have a tree of their own.
 enum class Placement { None, Static, Compound, Character };
 
 // The world's record of one enabled collider.
@@ -38,14 +38,19 @@ struct Proxy {
   bool isCharacter = false;
   bool trigger = false;        // as placed
   bool dirty = true;           // placement or shape to be redone at the next sync
+  bool moved = false;          // placed or moved since trigger overlaps were last found
+  std::uint64_t serial = 0;    // when it was last placed: the older of a pair goes first into Bullet
   Body* body = nullptr;        // the body carrying it
   Placement placement = Placement::None;
   ColliderShape desc;          // what the shape was built from
   Vec3 scale{1.0f};
   Vec3 center{0.0f};
   std::unique_ptr<btCollisionShape> shape;   // world-sized, shared by the objects below
-  std::unique_ptr<btCollisionObject> query;  // in the query world while placed
+  // Its shape where queries and trigger tests see it (as of the last step, or its last move), in no
+  // broadphase: candidates come from the dynamics world's broadphase and the trigger tree.
+  std::unique_ptr<btCollisionObject> query;
   std::unique_ptr<btCollisionObject> solid;  // static and character colliders in the dynamics world
+  btDbvtNode* leaf = nullptr;                // a trigger's bounds in the trigger tree
   btTransform localInBody = btTransform::getIdentity();
   std::uint64_t stamp = 0;     // placement stamp of the object when last pushed
 

@@ -23,6 +23,9 @@ constexpr int kGroupDynamic = 1;
 constexpr int kGroupStatic = 2;
 constexpr int kGroupCharacter = 64;
 
+// Trigger bounds grow by this when they move, so small moves leave the tree as it is.
+constexpr btScalar kTreeMargin = 0.05f;
+
 // A contact this close counts as touching for collision reports; the pair stays touching until
 // the contact is gone altogether, so resting bodies do not report again and again.
 constexpr btScalar kTouchDistance = 0.005f;
@@ -50,17 +53,37 @@ bool tracked(const Proxy& a, const Proxy& b) {
 }
 
 Proxy* proxyOf(const btCollisionObject* o) { return o ? static_cast<Proxy*>(o->getUserPointer()) : nullptr; }
-Proxy* proxyOf(const btBroadphaseProxy* bp) {
-  return bp ? proxyOf(static_cast<const btCollisionObject*>(bp->m_clientObject)) : nullptr;
+
+// The colliders an entry of the dynamics world's broadphase stands for: itself, or a body's solid ones.
+template <class F>
+void forEachCollider(const btBroadphaseProxy* bp, F&& f) {
+  const auto* o = static_cast<const btCollisionObject*>(bp->m_clientObject);
+  if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY) {
+    if (const auto* b = static_cast<const Body*>(o->getUserPointer()))
+      for (Proxy* p : b->children) f(p);
+  } else if (Proxy* p = proxyOf(o)) {
+    f(p);
+  }
 }
 
-struct TriggerFilter : btOverlapFilterCallback {
-  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    const Proxy* a = proxyOf(p0);
-    const Proxy* b = proxyOf(p1);
-    return a && b && tracked(*a, *b);
+// Colliders whose bounds meet a box: solid ones from the dynamics world's broadphase, triggers from
+// the trigger tree.
+struct Gather : btBroadphaseAabbCallback, btDbvt::ICollide {
+  explicit Gather(std::vector<Proxy*>& out) : out(out) {}
+  bool process(const btBroadphaseProxy* bp) override {
+    forEachCollider(bp, [this](Proxy* p) { out.push_back(p); });
+    return true;
   }
+  using btDbvt::ICollide::Process;
+  void Process(const btDbvtNode* leaf) override { out.push_back(static_cast<Proxy*>(leaf->data)); }
+  std::vector<Proxy*>& out;
 };
+
+// In handle order, once each: equally good answers then do not hang on the shape of the trees.
+void sortCandidates(std::vector<Proxy*>& v) {
+  std::sort(v.begin(), v.end(), [](const Proxy* x, const Proxy* y) { return x->handle.packed() < y->handle.packed(); });
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
 
 // A collider whose destruction, or its object's or an ancestor's, has been asked for: it takes part
 // in no further report, so a coin taken by the first of a car's colliders is not taken again by
@@ -78,22 +101,27 @@ bool ignored(const Proxy* p, const SceneObject* ignore) {
   return ignore && (p->object == ignore || p->object->isDescendantOf(*ignore));
 }
 
-// The colliders whose bounds a ray crosses; the exact test is ours (see ShapeRays.h), so Bullet's
-// own narrow phase is skipped.
+// The solid colliders whose bounds a ray crosses; the exact test is ours (see ShapeRays.h), so
+// Bullet's own narrow phase is skipped.
 struct RayCandidates : btCollisionWorld::RayResultCallback {
-  RayCandidates(std::vector<Proxy*>& found, bool triggers, const SceneObject* ignore)
-      : found(found), triggers(triggers), ignore(ignore) {
-    found.clear();
-  }
+  explicit RayCandidates(std::vector<Proxy*>& found) : found(found) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    Proxy* p = proxyOf(proxy);
-    if (acceptsQuery(p, triggers) && !ignored(p, ignore)) found.push_back(p);
+    forEachCollider(proxy, [this](Proxy* p) { found.push_back(p); });
     return false;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
   std::vector<Proxy*>& found;
-  bool triggers;
-  const SceneObject* ignore;
+};
+
+// The solid colliders whose bounds a swept shape crosses; each is then swept against on its own.
+struct SweepCandidates : btCollisionWorld::ConvexResultCallback {
+  explicit SweepCandidates(std::vector<Proxy*>& found) : found(found) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    forEachCollider(proxy, [this](Proxy* p) { found.push_back(p); });
+    return false;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return 1; }
+  std::vector<Proxy*>& found;
 };
 
 // Where a ray (unit `dir`) enters the proxy's shape within `maxT`, in world space.
@@ -133,10 +161,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
                 const SceneObject* ignore = nullptr)
       : ClosestConvexResultCallback(from, to), self(self), motion(to - from), triggers(triggers),
         ignore(self ? self->object : ignore) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const Proxy* p = proxyOf(proxy);
-    return acceptsQuery(p, triggers) && p != self && !ignored(p, ignore);
-  }
+  bool accepts(const Proxy* p) const { return acceptsQuery(p, triggers) && p != self && !ignored(p, ignore); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -151,7 +176,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   OverlapCallback(const btCollisionObject* probe, bool triggers) : probe(probe), triggers(triggers) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return acceptsQuery(proxyOf(proxy), triggers); }
+  bool accepts(const Proxy* p) const { return acceptsQuery(p, triggers); }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
     if (cp.getDistance() > 0) return 0;
@@ -167,9 +192,8 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 // The deepest penetration of a character's capsule into solid colliders.
 struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
   explicit PenetrationCallback(const Proxy* self) : self(self) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const Proxy* p = proxyOf(proxy);
-    return p && !p->trigger && p != self && p->object != self->object && !p->object->isDescendantOf(*self->object);
+  bool accepts(const Proxy* p) const {
+    return !p->trigger && p != self && p->object != self->object && !p->object->isDescendantOf(*self->object);
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper*, int, int) override {
@@ -231,9 +255,7 @@ struct PhysicsWorld::Impl {
     qconfig = std::make_unique<btDefaultCollisionConfiguration>();
     qdispatcher = std::make_unique<btCollisionDispatcher>(qconfig.get());
     qbroadphase = std::make_unique<btDbvtBroadphase>();
-    qbroadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     qworld = std::make_unique<btCollisionWorld>(qdispatcher.get(), qbroadphase.get(), qconfig.get());
-    qworld->setForceUpdateAllAabbs(false);
     proxies.emplace_back();  // id 0 is "not in the world"
   }
 
@@ -245,7 +267,6 @@ struct PhysicsWorld::Impl {
       }
     for (auto& p : proxies)
       if (p) {
-        if (p->query && p->query->getBroadphaseHandle()) qworld->removeCollisionObject(p->query.get());
         if (p->solid && p->solid->getBroadphaseHandle()) world->removeCollisionObject(p->solid.get());
         p->collider->proxy_ = 0;
       }
@@ -259,12 +280,17 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
-  // Every collider on its own, triggers included: trigger overlaps and queries.
+  // A world with no objects: the one-to-one tests of queries and trigger overlaps go through its
+  // dispatcher, one collider's shape against another's where the colliders were last placed.
   std::unique_ptr<btDefaultCollisionConfiguration> qconfig;
   std::unique_ptr<btCollisionDispatcher> qdispatcher;
   std::unique_ptr<btDbvtBroadphase> qbroadphase;
   std::unique_ptr<btCollisionWorld> qworld;
-  TriggerFilter filter;
+  // Trigger colliders' bounds. Solid colliders are found through the dynamics world's broadphase.
+  btDbvt triggerTree;
+  btAlignedObjectArray<const btDbvtNode*> rayStack;
+  btAlignedObjectArray<btPersistentManifold*> manifolds;
+  std::uint64_t serials = 0;
 
   std::vector<std::unique_ptr<Proxy>> proxies;
   std::vector<std::uint32_t> freeProxies;  // a min-heap: the lowest free id is reused first
@@ -275,11 +301,19 @@ struct PhysicsWorld::Impl {
   float lastDt = 0.02f;
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
-  std::vector<Proxy*> rayCandidates;  // kept between ray casts, so a ground check allocates nothing
-  std::vector<PairKey> overlaps;  // trigger pairs overlapping after the last step
+  std::vector<Proxy*> rayCandidates;  // kept between queries, so a ground check allocates nothing
+  std::vector<Proxy*> triggerCandidates;
+  std::vector<std::uint32_t> movedIds;  // colliders with `moved` set, perhaps some twice or gone
+  std::vector<std::uint32_t> movedTriggers;  // the triggers among them
+  struct TriggerPair {
+    PairKey key;
+    std::uint32_t a, b;  // proxy ids, in key order
+  };
+  std::vector<TriggerPair> overlaps;  // trigger pairs overlapping after the last step, by key
+  std::vector<TriggerPair> triggerNow;
   std::vector<PairKey> touching;  // solid pairs touching after the last step
   // Kept between steps, so a step with nothing new allocates nothing.
-  std::vector<PairKey> enters, exits, triggerNow, contactNow, contactNear, stillTouching, touchingNext;
+  std::vector<PairKey> enters, exits, contactNow, contactNear, stillTouching, touchingNext;
   std::vector<std::pair<PairKey, Vec3>> collisions;
   struct Contact {
     PairKey key;
@@ -330,7 +364,7 @@ struct PhysicsWorld::Impl {
     if (!p) return;
     // Ended by disabling, deactivating or destroying: no leave, no further contact.
     const auto h = p->handle.packed();
-    std::erase_if(overlaps, [h](const PairKey& k) { return k.a == h || k.b == h; });
+    std::erase_if(overlaps, [h](const TriggerPair& o) { return o.key.a == h || o.key.b == h; });
     std::erase_if(touching, [h](const PairKey& k) { return k.a == h || k.b == h; });
     unplace(*p);
     proxies[c.proxy_].reset();
@@ -399,8 +433,34 @@ struct PhysicsWorld::Impl {
     return btTransform(toBt(b.object->rotation()), toBt(b.object->position()));
   }
 
+  void noteMoved(Proxy& p) {
+    if (p.moved) return;
+    p.moved = true;
+    movedIds.push_back(p.id);
+    if (p.leaf) movedTriggers.push_back(p.id);
+  }
+
+  static btDbvtVolume boundsOf(const Proxy& p) {
+    btVector3 lo, hi;
+    p.shape->getAabb(p.query->getWorldTransform(), lo, hi);
+    return btDbvtVolume::FromMM(lo, hi);
+  }
+
+  // Where queries and trigger tests see the collider from now on.
+  void setSnapshot(Proxy& p, const btTransform& t) {
+    p.query->setWorldTransform(t);
+    if (p.leaf) {
+      btDbvtVolume v = boundsOf(p);
+      triggerTree.update(p.leaf, v, kTreeMargin);
+    }
+    noteMoved(p);
+  }
+
   void unplace(Proxy& p) {
-    if (p.query && p.query->getBroadphaseHandle()) qworld->removeCollisionObject(p.query.get());
+    if (p.leaf) {
+      triggerTree.remove(p.leaf);
+      p.leaf = nullptr;
+    }
     if (p.solid && p.solid->getBroadphaseHandle()) world->removeCollisionObject(p.solid.get());
     if (Body* b = p.body) {
       std::erase(b->attached, &p);
@@ -444,7 +504,9 @@ struct PhysicsWorld::Impl {
     }
     p.query->setCollisionShape(p.shape.get());
     p.query->setWorldTransform(t);
-    qworld->addCollisionObject(p.query.get(), 1, -1);
+    p.serial = ++serials;
+    if (p.trigger) p.leaf = triggerTree.insert(boundsOf(p), &p);
+    noteMoved(p);
 
     if (body) {
       auto at = std::lower_bound(body->attached.begin(), body->attached.end(), &p,
@@ -639,8 +701,7 @@ struct PhysicsWorld::Impl {
         continue;
       }
       const btTransform t = worldTransformOf(*p);
-      p->query->setWorldTransform(t);
-      qworld->updateSingleAabb(p->query.get());
+      setSnapshot(*p, t);
       switch (p->placement) {
         case Placement::Static:
         case Placement::Character:
@@ -700,13 +761,16 @@ struct PhysicsWorld::Impl {
         body.setAngularVelocity(btVector3(0, 0, 0));
       }
       if (t.getOrigin() == b.prePosition && t.getRotation() == b.preRotation) continue;
+      // Held axes put the body back after the broadphase saw it: its bounds follow, as queries
+      // and trigger tests find bodies by them.
+      const bool held = !(t == body.getWorldTransform());
       body.setWorldTransform(t);
+      if (held) world->updateSingleAabb(&body);
       b.object->setPosition(toVec(t.getOrigin()));
       b.object->setRotation(toQuat(t.getRotation()));
       b.stamp = b.object->placementStamp();
       for (Proxy* p : b.attached) {
-        p->query->setWorldTransform(worldTransformOf(*p));
-        qworld->updateSingleAabb(p->query.get());
+        setSnapshot(*p, worldTransformOf(*p));
         p->stamp = p->object->placementStamp();
       }
     }
@@ -715,31 +779,98 @@ struct PhysicsWorld::Impl {
   // ---------------------------------------------------------------------------------------------
   // Reports
 
+  // Whether two colliders' shapes overlap where they were last placed. The older goes first, and
+  // the test starts afresh, so the answer does not hang on what was tested before.
+  bool penetrating(const Proxy& x, const Proxy& y) {
+    const Proxy& a = x.serial < y.serial ? x : y;
+    const Proxy& b = x.serial < y.serial ? y : x;
+    const btCollisionObjectWrapper wa(nullptr, a.shape.get(), a.query.get(), a.query->getWorldTransform(), -1, -1);
+    const btCollisionObjectWrapper wb(nullptr, b.shape.get(), b.query.get(), b.query->getWorldTransform(), -1, -1);
+    btCollisionAlgorithm* algorithm = qdispatcher->findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!algorithm) return false;
+    btManifoldResult result(&wa, &wb);
+    algorithm->processCollision(&wa, &wb, qworld->getDispatchInfo(), &result);
+    manifolds.resize(0);
+    algorithm->getAllContactManifolds(manifolds);
+    bool inside = false;
+    for (int i = 0; i < manifolds.size() && !inside; ++i)
+      for (int j = 0; j < manifolds[i]->getNumContacts(); ++j)
+        if (manifolds[i]->getContactPoint(j).getDistance() < 0) {
+          inside = true;
+          break;
+        }
+    algorithm->~btCollisionAlgorithm();
+    qdispatcher->freeCollisionAlgorithm(algorithm);
+    return inside;
+  }
+
+  void addIfOverlapping(std::vector<TriggerPair>& now, const Proxy& m, const Proxy& c) {
+    if (!tracked(m, c) || !penetrating(m, c)) return;
+    const PairKey k = keyOf(m, c);
+    const bool mFirst = m.handle.packed() == k.a;
+    now.push_back(TriggerPair{k, mFirst ? m.id : c.id, mFirst ? c.id : m.id});
+  }
+
+  // Unmoved triggers against the solid colliders of broadphase entries that moved.
+  struct MovedNearTriggers : btDbvt::ICollide {
+    MovedNearTriggers(Impl& impl, std::vector<TriggerPair>& now) : impl(impl), now(now) {}
+    using btDbvt::ICollide::Process;
+    void Process(const btDbvtNode* leaf, const btDbvtNode* entry) override {
+      const Proxy* t = static_cast<const Proxy*>(leaf->data);
+      if (t->moved) return;  // a moved trigger looks for everything itself
+      forEachCollider(static_cast<const btBroadphaseProxy*>(entry->data), [&](const Proxy* c) {
+        if (c->moved) impl.addIfOverlapping(now, *t, *c);
+      });
+    }
+    Impl& impl;
+    std::vector<TriggerPair>& now;
+  };
+
+  // A pair overlaps only if its shapes overlap now; only pairs with a collider that was placed or
+  // moved since the last step are tested again, the others keep what they were.
   void collectTriggers(std::vector<PairKey>& enters, std::vector<PairKey>& exits) {
     enters.clear();
     exits.clear();
-    qbroadphase->calculateOverlappingPairs(qdispatcher.get());
-    // Fresh contacts each step: a pair overlaps only if its shapes overlap now.
-    for (int i = 0; i < qdispatcher->getNumManifolds(); ++i) qdispatcher->getManifoldByIndexInternal(i)->clearManifold();
-    qdispatcher->dispatchAllCollisionPairs(qbroadphase->getOverlappingPairCache(), qworld->getDispatchInfo(),
-                                           qdispatcher.get());
-    std::vector<PairKey>& now = triggerNow;
+    std::vector<TriggerPair>& now = triggerNow;
     now.clear();
-    for (int i = 0; i < qdispatcher->getNumManifolds(); ++i) {
-      const btPersistentManifold* m = qdispatcher->getManifoldByIndexInternal(i);
-      const Proxy* a = proxyOf(m->getBody0());
-      const Proxy* b = proxyOf(m->getBody1());
-      if (!a || !b || !tracked(*a, *b)) continue;
-      for (int j = 0; j < m->getNumContacts(); ++j)
-        if (m->getContactPoint(j).getDistance() < 0) {
-          now.push_back(keyOf(*a, *b));
-          break;
-        }
+    for (const TriggerPair& o : overlaps)
+      if (!proxies[o.a]->moved && !proxies[o.b]->moved) now.push_back(o);
+    // A solid collider that moved or was placed has had its broadphase bounds set since the last
+    // step, which keeps its entry in the broadphase's set of moving entries for two steps; the
+    // unmoved rest of the world is not visited.
+    if (triggerTree.m_root && broadphase->m_sets[0].m_root) {
+      MovedNearTriggers near(*this, now);
+      triggerTree.collideTT(triggerTree.m_root, broadphase->m_sets[0].m_root, near);
     }
-    std::sort(now.begin(), now.end());
-    now.erase(std::unique(now.begin(), now.end()), now.end());
-    std::set_difference(now.begin(), now.end(), overlaps.begin(), overlaps.end(), std::back_inserter(enters));
-    std::set_difference(overlaps.begin(), overlaps.end(), now.begin(), now.end(), std::back_inserter(exits));
+    std::sort(movedTriggers.begin(), movedTriggers.end());
+    movedTriggers.erase(std::unique(movedTriggers.begin(), movedTriggers.end()), movedTriggers.end());
+    std::vector<Proxy*>& found = triggerCandidates;
+    for (const std::uint32_t id : movedTriggers) {
+      Proxy* m = id < proxies.size() ? proxies[id].get() : nullptr;
+      if (!m || !m->moved || !m->leaf) continue;
+      // A moved trigger meets colliders of every kind.
+      found.clear();
+      Gather gather(found);
+      const btDbvtVolume bounds = boundsOf(*m);
+      broadphase->aabbTest(bounds.Mins(), bounds.Maxs(), gather);
+      triggerTree.collideTV(triggerTree.m_root, bounds, gather);
+      for (const Proxy* c : found)
+        if (c != m && !(c->leaf && c->moved && c->id < m->id)) addIfOverlapping(now, *m, *c);  // two moved triggers: the lower id's
+    }
+    for (const std::uint32_t id : movedIds)
+      if (id < proxies.size() && proxies[id]) proxies[id]->moved = false;
+    movedIds.clear();
+    movedTriggers.clear();
+    const auto byKey = [](const TriggerPair& x, const TriggerPair& y) { return x.key < y.key; };
+    std::sort(now.begin(), now.end(), byKey);
+    now.erase(std::unique(now.begin(), now.end(), [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
+              now.end());
+    std::size_t i = 0, j = 0;
+    while (i < now.size() || j < overlaps.size()) {
+      if (j == overlaps.size() || (i < now.size() && now[i].key < overlaps[j].key)) enters.push_back(now[i++].key);
+      else if (i == now.size() || overlaps[j].key < now[i].key) exits.push_back(overlaps[j++].key);
+      else ++i, ++j;
+    }
     overlaps.swap(now);
   }
 
@@ -885,9 +1016,8 @@ struct PhysicsWorld::Impl {
     SweepResult r;
     if ((to - from).length2() < btScalar(1e-12)) return r;
     SweepCallback cb(from, to, &self, false);
-    const auto* shape = static_cast<const btConvexShape*>(self.shape.get());
-    qworld->convexSweepTest(shape, btTransform(btQuaternion::getIdentity(), from),
-                            btTransform(btQuaternion::getIdentity(), to), cb);
+    sweepNearest(static_cast<const btConvexShape*>(self.shape.get()), btTransform(btQuaternion::getIdentity(), from),
+                 btTransform(btQuaternion::getIdentity(), to), cb);
     if (!cb.hasHit()) return r;
     r.hit = true;
     r.fraction = cb.m_closestHitFraction;
@@ -901,7 +1031,7 @@ struct PhysicsWorld::Impl {
     for (int i = 0; i < 4; ++i) {
       self.query->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
       PenetrationCallback cb(&self);
-      qworld->contactTest(self.query.get(), cb);
+      contactsWith(*self.query, false, cb);
       if (cb.deepest <= 0) break;
       pos += cb.push;
     }
@@ -999,8 +1129,7 @@ struct PhysicsWorld::Impl {
     const Vec3 endObject = toVec(pos - offset);
     o.setPosition(endObject);
     const btTransform t = worldTransformOf(*p);
-    p->query->setWorldTransform(t);
-    qworld->updateSingleAabb(p->query.get());
+    setSnapshot(*p, t);
     if (p->solid && p->solid->getBroadphaseHandle()) {
       p->solid->setWorldTransform(t);
       world->updateSingleAabb(p->solid.get());
@@ -1015,6 +1144,62 @@ struct PhysicsWorld::Impl {
 
   // ---------------------------------------------------------------------------------------------
   // Queries
+
+  // Triggers whose bounds a ray from `from` to `to` crosses.
+  void triggersOnRay(const btVector3& from, const btVector3& to, std::vector<Proxy*>& out) {
+    const btVector3 along = to - from;
+    const btScalar length = along.length();
+    if (!triggerTree.m_root || !(length > 0)) return;
+    const btVector3 dir = along / length;
+    btVector3 inverse;
+    unsigned signs[3];
+    for (int i = 0; i < 3; ++i) {
+      inverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+      signs[i] = inverse[i] < 0;
+    }
+    Gather gather(out);
+    triggerTree.rayTestInternal(triggerTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
+                                btVector3(0, 0, 0), rayStack, gather);
+  }
+
+  // The nearest hit of a convex shape swept from `from` to `to`, tested collider by collider.
+  void sweepNearest(const btConvexShape* shape, const btTransform& from, const btTransform& to, SweepCallback& cb) {
+    std::vector<Proxy*>& found = rayCandidates;
+    found.clear();
+    SweepCandidates candidates(found);
+    world->convexSweepTest(shape, from, to, candidates);
+    if (cb.triggers && triggerTree.m_root) {
+      btVector3 lo, hi, lo2, hi2;
+      shape->getAabb(from, lo, hi);
+      shape->getAabb(to, lo2, hi2);
+      lo.setMin(lo2);
+      hi.setMax(hi2);
+      Gather gather(found);
+      triggerTree.collideTV(triggerTree.m_root, btDbvtVolume::FromMM(lo, hi), gather);
+    }
+    sortCandidates(found);
+    for (const Proxy* p : found) {
+      if (cb.m_closestHitFraction == 0) break;
+      if (!cb.accepts(p)) continue;
+      btCollisionWorld::objectQuerySingle(shape, from, to, p->query.get(), p->shape.get(), p->query->getWorldTransform(),
+                                          cb, 0);
+    }
+  }
+
+  // Every collider (triggers when asked) the probe's shape touches, tested collider by collider.
+  template <class Callback>
+  void contactsWith(btCollisionObject& probe, bool triggers, Callback& cb) {
+    btVector3 lo, hi;
+    probe.getCollisionShape()->getAabb(probe.getWorldTransform(), lo, hi);
+    std::vector<Proxy*>& found = rayCandidates;
+    found.clear();
+    Gather gather(found);
+    broadphase->aabbTest(lo, hi, gather);
+    if (triggers) triggerTree.collideTV(triggerTree.m_root, btDbvtVolume::FromMM(lo, hi), gather);
+    sortCandidates(found);
+    for (Proxy* p : found)
+      if (cb.accepts(p)) qworld->contactPairTest(&probe, p->query.get(), cb);
+  }
 
   template <class Result>
   static void fillHit(RaycastHit& hit, const Proxy& p, const Result& cb, float dist, const btVector3& point,
@@ -1033,14 +1218,18 @@ struct PhysicsWorld::Impl {
     const float dist = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + direction / len * dist);
-    RayCandidates cb(rayCandidates, hitTriggers, ignore);
-    qworld->rayTest(from, to, cb);
+    std::vector<Proxy*>& found = rayCandidates;
+    found.clear();
+    RayCandidates cb(found);
+    world->rayTest(from, to, cb);
+    if (hitTriggers) triggersOnRay(from, to, found);
     const glm::dvec3 o(origin);
     const glm::dvec3 dir = glm::normalize(glm::dvec3(direction));
     const Proxy* best = nullptr;
     ShapeRayHit nearest;
     nearest.t = dist;
-    for (const Proxy* p : cb.found) {
+    for (const Proxy* p : found) {
+      if (!acceptsQuery(p, hitTriggers) || ignored(p, ignore)) continue;
       ShapeRayHit h;
       // Equal distances go to the lower handle, so the answer does not hang on broadphase order.
       if (!rayEnters(*p, o, dir, nearest.t, h)) continue;
@@ -1066,8 +1255,8 @@ struct PhysicsWorld::Impl {
     const btVector3 to = toBt(origin + direction / len * dist);
     btSphereShape sphere(radius);
     SweepCallback cb(from, to, nullptr, hitTriggers, ignore);
-    qworld->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
-                            btTransform(btQuaternion::getIdentity(), to), cb);
+    sweepNearest(&sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
+                 cb);
     const Proxy* p = cb.hasHit() ? proxyOf(cb.m_hitCollisionObject) : nullptr;
     if (!p) return false;
     fillHit(hit, *p, cb, dist, cb.m_hitPointWorld, cb.m_hitNormalWorld);
@@ -1083,7 +1272,7 @@ struct PhysicsWorld::Impl {
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(centre)));
     OverlapCallback cb(&probe, hitTriggers);
-    qworld->contactTest(&probe, cb);
+    contactsWith(probe, hitTriggers, cb);
     std::sort(cb.found.begin(), cb.found.end(),
               [](const Proxy* x, const Proxy* y) { return x->handle.packed() < y->handle.packed(); });
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());

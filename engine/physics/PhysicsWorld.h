@@ -72,7 +72,8 @@ class PhysicsWorld : public Subsystem {
   std::size_t colliderCount() const;
   std::size_t bodyCount() const;
   // Wall-clock time spent since the world was made: the dynamics solve, and finding trigger
-  // overlaps (the query world's broadphase and narrowphase). For benchmarks; never in the trace.
+  // overlaps (candidates of the colliders that moved, and their narrowphase). For benchmarks; never
+  // in the trace.
   struct StepCosts {
     double solveSeconds = 0;
     double triggerSeconds = 0;

@@ -73,6 +73,23 @@ TEST_F(TriggerTest, OverlapIsExactNotBoundingBoxes) {
   expectAll({"enter Ball"}, {"enter Zone"});
 }
 
+TEST_F(TriggerTest, AnOverlapOutlastsRestAndEndsWhicheverSideMoves) {
+  place("Ball", {0.5f, 0, 0});
+  step();
+  t.frames(200);  // long enough for the ball to fall asleep inside
+  ASSERT_TRUE(t.obj("Ball").getComponent<Rigidbody>()->isSleeping());
+  expectAll({"enter Ball"}, {"enter Zone"});
+  place("Zone", {10, 0, 0});  // the trigger leaves the sleeping ball
+  step();
+  expectAll({"enter Ball", "exit Ball"}, {"enter Zone", "exit Zone"});
+  place("Zone", {0, 0, 0});  // and comes back to it
+  step();
+  expectAll({"enter Ball", "exit Ball", "enter Ball"}, {"enter Zone", "exit Zone", "enter Zone"});
+  place("Ball", {-5, 0, 0});  // now the ball leaves the unmoved trigger
+  step();
+  expectAll({"enter Ball", "exit Ball", "enter Ball", "exit Ball"}, {"enter Zone", "exit Zone", "enter Zone", "exit Zone"});
+}
+
 TEST_F(TriggerTest, TraceRecordsEntries) {
   place("Ball", {0, 0, 0});
   step();
