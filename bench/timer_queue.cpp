@@ -88,6 +88,29 @@ void BM_FireRepeating(benchmark::State& state, Keys keys) {
   state.SetItemsProcessed(std::int64_t(state.iterations()));
 }
 
+// Time moving on at 60 frames a second, the n timers spread over a window that brings about one
+// due per frame, each call fired scheduled again somewhere in the window: a crowd of scripts
+// re-invoking themselves. The cost per call fired includes moving timers down the wheel.
+void BM_FireAsTimePasses(benchmark::State& state, Keys keys) {
+  const auto n = std::size_t(state.range(0));
+  const double window = double(n) / 60.0;
+  auto ahead = [&](Rng& rng) { return double(rng.next() % 1'000'000) / 1'000'000.0 * window; };
+  TimerQueue q;
+  Rng rng;
+  for (std::size_t i = 0; i < n; ++i) q.schedule(ahead(rng), 0, keyFor(keys, i));
+  double now = 0;
+  std::int64_t fired = 0;
+  for (auto _ : state) {
+    now += 1.0 / 60.0;
+    while (auto t = q.popDue(now)) {
+      q.schedule(now + ahead(rng), 0, t->key);
+      ++fired;
+    }
+  }
+  if (q.size() != n) state.SkipWithError("the pending count is off");
+  state.SetItemsProcessed(fired);
+}
+
 // One key holding all n timers: a single cancel drops the whole pile.
 void BM_CancelOneKey(benchmark::State& state) {
   const auto n = std::size_t(state.range(0));
@@ -127,6 +150,8 @@ BENCHMARK_CAPTURE(BM_FireOnce, one_key, Keys::One)->Arg(100)->Arg(10000)->Arg(10
 BENCHMARK_CAPTURE(BM_FireOnce, many_keys, Keys::Many)->Arg(100)->Arg(10000)->Arg(1000000);
 BENCHMARK_CAPTURE(BM_FireRepeating, one_key, Keys::One)->Arg(100)->Arg(10000)->Arg(1000000);
 BENCHMARK_CAPTURE(BM_FireRepeating, many_keys, Keys::Many)->Arg(100)->Arg(10000)->Arg(1000000);
+BENCHMARK_CAPTURE(BM_FireAsTimePasses, one_key, Keys::One)->Arg(100)->Arg(10000)->Arg(1000000);
+BENCHMARK_CAPTURE(BM_FireAsTimePasses, many_keys, Keys::Many)->Arg(100)->Arg(10000)->Arg(1000000);
 BENCHMARK(BM_CancelOneKey)->Arg(100)->Arg(10000)->Arg(1000000);
 BENCHMARK(BM_CancelManyKeys)->Arg(100)->Arg(10000)->Arg(1000000);
 

@@ -306,29 +306,73 @@ class Model {
   std::multimap<double, Entry> timers_;
 };
 
-TEST(TimerQueue, MatchesReferenceModelUnderRandomOperations) {
+// How far ahead timers are scheduled and how time moves. The queue and the model add the same
+// doubles, and periods stay far above the resolution of the due times, so they agree bit for bit.
+struct Workload {
+  const char* name;
+  double (*delay)(std::mt19937_64&);   // from now; may be negative or infinite
+  double (*repeat)(std::mt19937_64&);  // 0: one-shot
+  double (*step)(std::mt19937_64&);    // how far time moves before a pop
+  friend void PrintTo(const Workload& w, std::ostream* os) { *os << w.name; }
+};
+
+double quarters(std::mt19937_64& rng, std::uint64_t span) { return double(rng() % (span * 4)) / 4.0; }
+
+// Anything from a fraction of a tick to years, so timers sit on every level of the wheel and fall
+// through several of them on the way to firing.
+double wide(std::mt19937_64& rng) {
+  const int exponent = int(rng() % 48) - 16;
+  return std::ldexp(double(256 + rng() % 256), exponent - 8);
+}
+
+const Workload kWorkloads[] = {
+    {"WithinSeconds",  // ties frequent, a few ticks ahead
+     [](std::mt19937_64& rng) { return quarters(rng, 8) - 1.0; },
+     [](std::mt19937_64& rng) { return rng() % 3 == 0 ? quarters(rng, 3) : 0.0; },
+     [](std::mt19937_64& rng) { return rng() % 3 == 0 ? quarters(rng, 2) : 0.0; }},
+    {"AcrossTheWheel",
+     [](std::mt19937_64& rng) {
+       switch (rng() % 10) {
+         case 0: return 0.0;  // due now
+         case 1: return -wide(rng);
+         case 2: return rng() % 5 == 0 ? std::numeric_limits<double>::infinity() : wide(rng);
+         default: return wide(rng);
+       }
+     },
+     [](std::mt19937_64& rng) { return rng() % 4 == 0 ? std::ldexp(1.0 + double(rng() % 64), int(rng() % 20) - 2) : 0.0; },
+     [](std::mt19937_64& rng) { return rng() % 2 == 0 ? wide(rng) : 0.0; }},
+};
+
+class TimerModel : public ::testing::TestWithParam<Workload> {};
+
+TEST_P(TimerModel, MatchesReferenceUnderRandomOperations) {
+  const Workload& w = GetParam();
   std::mt19937_64 rng(0x5eed1234u);
   auto pick = [&](std::uint64_t n) { return rng() % n; };
-  // Quarter-second grid keeps sums exact and ties frequent.
-  auto time = [&](std::uint64_t span) { return double(pick(span * 4)) / 4.0; };
   auto key = [&] { return TimerKey{pick(4), std::uint32_t(pick(3))}; };
 
   TimerQueue q;
   Model m;
   std::vector<TimerId> issued;
   double now = 0;
+  auto schedule = [&](TimerKey k) {
+    const double due = now + w.delay(rng);
+    const double repeat = std::isinf(due) ? 0.0 : w.repeat(rng);  // zero repeat is a one-shot too
+    const TimerId id = q.schedule(due, repeat, k);
+    m.schedule(id, due, repeat, k);
+    issued.push_back(id);
+  };
 
   for (int step = 0; step < 20000; ++step) {
     const std::uint64_t op = pick(100);
     if (op < 40) {
-      const double due = now + time(8) - 1.0;
-      const double repeat = pick(3) == 0 ? time(3) : 0.0;  // zero repeat is a one-shot too
+      schedule(key());
+    } else if (op < 41) {
+      // A pile on one key, so cancels leave more dropped entries than live ones behind.
       const TimerKey k = key();
-      const TimerId id = q.schedule(due, repeat, k);
-      m.schedule(id, due, repeat, k);
-      issued.push_back(id);
+      for (int i = 0; i < 100; ++i) schedule(k);
     } else if (op < 70) {
-      if (pick(3) == 0) now += time(2);
+      now += w.step(rng);
       const auto got = q.popDue(now);
       const auto want = m.popDue(now);
       ASSERT_EQ(got.has_value(), want.has_value()) << "step " << step;
@@ -357,10 +401,10 @@ TEST(TimerQueue, MatchesReferenceModelUnderRandomOperations) {
     ASSERT_EQ(q.nextDue(), m.nextDue()) << "step " << step;
   }
 
-  // Whatever is left drains in the same order.
+  // Whatever is left drains in the same order, timers due at infinity last.
   std::vector<TimerId> left = m.ids();
   for (TimerId want : left) {
-    const auto got = q.popDue(std::numeric_limits<double>::max());
+    const auto got = q.popDue(std::numeric_limits<double>::infinity());
     ASSERT_TRUE(got);
     ASSERT_EQ(got->id, want);
     // Stop repeats from re-arming so the drain ends.
@@ -368,6 +412,9 @@ TEST(TimerQueue, MatchesReferenceModelUnderRandomOperations) {
   }
   EXPECT_EQ(q.size(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Workloads, TimerModel, ::testing::ValuesIn(kWorkloads),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace eng
