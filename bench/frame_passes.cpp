@@ -2,6 +2,8 @@
 // hand-written loop making the same virtual call over a contiguous array of the same components;
 // and the same frame with 100,000 more components that have no per-frame hook at all, which should
 // cost nothing extra. Each run checks that every updating component was called once per frame.
+// Also componentsOf, which the window client calls for several classes each frame: ten components
+// of a class among 1,000 and 100,000 objects should cost the same.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -74,8 +76,24 @@ void frame(benchmark::State& state, long idle) {
 void BM_RuntimeFrameOfUpdaters(benchmark::State& state) { frame(state, 0); }
 void BM_RuntimeFrameOfUpdatersAmongIdle(benchmark::State& state) { frame(state, 100000); }
 
+class Marker : public eng::Component {};
+
+void BM_ComponentsOfTenAmongObjects(benchmark::State& state) {
+  World w = build(0, state.range(0));
+  w.rt->registry().add<Marker>("Marker");
+  for (long i = 0; i < 10; ++i) w.rt->createObject("Marked" + std::to_string(i)).addComponent<Marker>();
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto markers = w.rt->componentsOf<Marker>();
+    found = markers.size();
+    benchmark::DoNotOptimize(markers.data());
+  }
+  if (found != 10) state.SkipWithError("componentsOf missed a component or found a stranger");
+}
+
 }  // namespace
 
+BENCHMARK(BM_ComponentsOfTenAmongObjects)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_HandWrittenUpdateLoop)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_RuntimeFrameOfUpdaters)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_RuntimeFrameOfUpdatersAmongIdle)->Arg(100000);

@@ -547,6 +547,7 @@ void Runtime::unloadScene(Scene& scene) {
     scene.pruneRoots_ = false;
   }
   scene.loaded_ = false;
+  structureChanged();
   if (scene.kept_) return;
   std::erase_if(scenes_list_, [&](const std::unique_ptr<Scene>& s) { return s.get() == &scene; });
 }
@@ -614,6 +615,7 @@ Component& Runtime::newComponent(SceneObject& object, const ClassInfo& info) {
   ref.class_ = &info;
   ref.handle_ = components_.insert(std::move(c));
   object.components_.push_back(&ref);
+  structureChanged();
   ref.order_ = nextOrder_++;
   pendingStart_.push_back(ref.handle_);
   startsDirty_ = true;
@@ -643,6 +645,7 @@ void Runtime::discardStaged(SceneObject& root) {
     components_.remove(c->handle_);
   }
   root.components_.clear();
+  structureChanged();
   unindex(root);
   if (root.parent_) std::erase(root.parent_->children_, &root);
   else if (root.scene_) std::erase(root.scene_->roots_, &root);
@@ -752,6 +755,7 @@ void Runtime::destroyComponentNow(Component& c) {
   for (std::uint32_t name : c.invokedNames_) timers_.cancel(TimerKey{c.handle_.packed(), name});
   stopRoutinesOf(c.handle_);
   std::erase(c.object_->components_, &c);
+  structureChanged();
   components_.remove(c.handle_);
 }
 
@@ -806,6 +810,7 @@ void Runtime::keepAcrossLoads(SceneObject& object) {
   if (root->scene_ == kept_) return;
   if (root->scene_) std::erase(root->scene_->roots_, root);
   kept_->roots_.push_back(root);
+  structureChanged();
   std::function<void(SceneObject&)> move = [&](SceneObject& o) {
     o.scene_ = kept_;
     for (SceneObject* ch : o.children_) move(*ch);
@@ -838,6 +843,34 @@ std::vector<SceneObject*> Runtime::allObjects() const {
   for (SceneObject* r : kept_->roots_)
     if (!r->unlinkPending_) walk(*r, collect);
   return out;
+}
+
+std::size_t Runtime::newClassSlot() {
+  static std::size_t next = 0;
+  return next++;
+}
+
+const std::vector<Runtime::FoundComponent>& Runtime::componentsCast(std::size_t slot,
+                                                                    void* (*cast)(Component&)) const {
+  if (slot >= byClass_.size()) byClass_.resize(slot + 1);
+  ClassComponents& list = byClass_[slot];
+  if (list.stamp == structureStamp_) return list.found;
+  list.found.clear();
+  const auto collect = [&](const Scene& scene) {
+    auto visit = [&](SceneObject& o) {
+      for (Component* c : o.components_)
+        if (void* typed = cast(*c)) list.found.push_back({typed, &o, &scene});
+      return false;
+    };
+    for (SceneObject* r : scene.roots_)
+      if (!r->unlinkPending_) walk(*r, visit);
+  };
+  // The order of allObjects: scenes as loaded, the kept scene last.
+  for (auto& s : scenes_list_)
+    if (!s->kept_) collect(*s);
+  collect(*kept_);
+  list.stamp = structureStamp_;
+  return list.found;
 }
 
 void Runtime::index(SceneObject& o) {

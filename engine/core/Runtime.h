@@ -124,13 +124,16 @@ class Runtime {
   std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
   SceneObject* findPath(std::string_view path) const;                  // "Root/Child" in any loaded scene
   std::vector<SceneObject*> allObjects() const;                        // active or not
+  // Every component of class T (or derived from it), in the same order. Costs the components found,
+  // not the objects: the list for each T is kept until objects or components are added, destroyed or
+  // moved.
   template <class T>
   std::vector<T*> componentsOf(bool includeInactive = false) const {
+    static const std::size_t slot = newClassSlot();
     std::vector<T*> out;
-    for (SceneObject* o : allObjects()) {
-      if (!includeInactive && !o->activeInHierarchy()) continue;
-      for (T* c : o->getComponents<T>()) out.push_back(c);
-    }
+    for (const FoundComponent& f :
+         componentsCast(slot, [](Component& c) -> void* { return dynamic_cast<T*>(&c); }))
+      if (shown(f, includeInactive)) out.push_back(static_cast<T*>(f.typed));
     return out;
   }
 
@@ -205,6 +208,24 @@ class Runtime {
   };
 
   void reportCallbackError(Component* component, const char* callbackName, const std::exception& e);
+
+  // componentsOf: per class asked for, the components that cast to it, as of `structureStamp_`.
+  struct FoundComponent {
+    void* typed;  // the component as the class asked for
+    const SceneObject* object;
+    const Scene* scene;  // the scene it was found under; objects of a scene still loading are skipped
+  };
+  struct ClassComponents {
+    std::uint64_t stamp = 0;
+    std::vector<FoundComponent> found;
+  };
+  static std::size_t newClassSlot();
+  const std::vector<FoundComponent>& componentsCast(std::size_t slot, void* (*cast)(Component&)) const;
+  bool shown(const FoundComponent& f, bool includeInactive) const {
+    return (f.scene == kept_ || f.scene->loaded_) && (includeInactive || f.object->activeInHierarchy());
+  }
+  // Objects or components added, destroyed or moved: every componentsOf list is stale.
+  void structureChanged() { ++structureStamp_; }
   void runPendingStarts();
   void runFixedSteps();
   // Per-frame passes walk lists of the components that take each hook: started, enabled, on active
@@ -264,6 +285,8 @@ class Runtime {
   std::map<std::type_index, std::shared_ptr<void>> runState_;
 
   SlotTable<SceneObject> objects_;
+  std::uint64_t structureStamp_ = 1;
+  mutable std::vector<ClassComponents> byClass_;
   SlotTable<Component> components_;
   HookList hooks_[HookCount];
   std::uint64_t nextOrder_ = 1;

@@ -86,6 +86,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
   } else if (scene_) {
     scene_->roots_.push_back(this);
   }
+  runtime_->structureChanged();
   if (keepWorld) {
     setPosition(worldPos);
     setRotation(worldRot);

@@ -399,6 +399,47 @@ TEST_F(CoreTest, ManyObjectsDestroyedInOneFrameLeaveTheRestInOrder) {
   EXPECT_EQ(t->allObjects().size(), 4u);
 }
 
+TEST_F(CoreTest, ComponentsOfFollowAddsDestroysMovesActivityAndLoads) {
+  auto& a = add("A", "a");
+  auto& p = t->createObject("P");
+  p.addComponent<Switcher>();
+  auto& b = add("B", "b", &p);
+  auto& c = add("C", "c");
+  const auto labels = [&](bool includeInactive) {
+    std::vector<std::string> out;
+    for (Recorder* r : t->componentsOf<Recorder>(includeInactive)) out.push_back(r->label);
+    return out;
+  };
+  using L = std::vector<std::string>;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    L active, all;
+    std::size_t switchers;
+  } steps[] = {
+      {"as made", [] {}, {"a", "b", "c"}, {"a", "b", "c"}, 1},
+      {"moved under C", [&] { b.object().setParent(&c.object()); }, {"a", "c", "b"}, {"a", "c", "b"}, 1},
+      {"C hidden", [&] { c.object().setActive(false); }, {"a"}, {"a", "c", "b"}, 1},
+      {"one added to A", [&] { a.object().addComponent<Recorder>().label = "d"; }, {"a", "d"}, {"a", "d", "c", "b"}, 1},
+      {"A kept across loads", [&] { t->keepAcrossLoads(a.object()); }, {"a", "d"}, {"c", "b", "a", "d"}, 1},
+      {"a destroyed", [&] {
+         t->destroy(a);
+         t.frames(1);
+       }, {"d"}, {"c", "b", "d"}, 1},
+      {"the next scene loaded", [&] {
+         t.load(nlohmann::json::parse(R"({"objects": [{"name": "N", "components": [{"type": "Recorder", "label": "n"}],
+           "children": [{"name": "M", "components": [{"type": "Recorder", "label": "m"}]}]}]})"),
+                "Next");
+       }, {"n", "m", "d"}, {"n", "m", "d"}, 0},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(labels(false), step.active) << step.what;
+    EXPECT_EQ(labels(true), step.all) << step.what;
+    EXPECT_EQ(t->componentsOf<Switcher>(true).size(), step.switchers) << step.what;
+  }
+}
+
 TEST_F(CoreTest, KeptObjectsSurviveSceneLoads) {
   auto& kept = t->createObject("Kept");
   t->keepAcrossLoads(kept);
