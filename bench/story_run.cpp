@@ -12,6 +12,7 @@
 #include "engine/EngineModules.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Runtime.h"
+#include "engine/nav/NavMeshWorld.h"
 #include "engine/runner/ScenarioRunner.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameModules.h"
@@ -36,6 +37,7 @@ void BM_StoryHeadless(benchmark::State& st) {
   double played = 0, wall = 0;
   for (auto _ : st) {
     fs::remove_all(save);  // a fresh install every time
+    eng::NavMeshWorld::forgetCachedMeshes();  // and a fresh process: meshes come from the shipped files
     const auto begin = std::chrono::steady_clock::now();
     eng::RuntimeConfig config;
     config.dataDir = source / "data";

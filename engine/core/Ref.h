@@ -4,6 +4,7 @@
 // the edge of the callback (see Runtime::guard).
 #include <cstddef>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/Errors.h"
 #include "engine/core/Handle.h"
@@ -19,6 +20,15 @@ Component* resolveComponent(Handle h);
 Handle handleOf(const SceneObject* o);
 Handle handleOf(const Component* c);
 [[noreturn]] void throwMissing(const char* typeName);
+
+// A reference mostly holds a component of exactly its class: no cast search for that.
+template <class T, class C>
+T* componentAs(C* c) {
+  if constexpr (requires { static_cast<T*>(c); }) {
+    if (c && typeid(*c) == typeid(T)) return static_cast<T*>(c);
+  }
+  return dynamic_cast<T*>(c);
+}
 }  // namespace detail
 
 template <class T>
@@ -36,7 +46,7 @@ class Ref {
     if constexpr (std::is_same_v<T, SceneObject>) {
       return detail::resolveObject(handle_);
     } else {
-      return dynamic_cast<T*>(detail::resolveComponent(handle_));
+      return detail::componentAs<T>(detail::resolveComponent(handle_));
     }
   }
   T* operator->() const { return &**this; }

@@ -1,6 +1,7 @@
 #include "engine/math/Euler.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace eng {
 namespace {
@@ -37,6 +38,14 @@ glm::dquat unitDouble(Quat q) {
 
 double toDegrees(double rad) { return rad * (180.0 / 3.14159265358979323846); }
 
+// The turn about one axis. Reduced first and in double so large angles keep their precision. Most
+// poses turn about one axis only: an angle of +0 gives exactly the identity that the trigonometry
+// would (-0 would not: its sine is -0), without it.
+glm::dquat axisTurn(float deg, glm::dvec3 axis) {
+  if (deg == 0.0f && !std::signbit(deg)) return glm::dquat(1.0, 0.0, 0.0, 0.0);
+  return glm::angleAxis(glm::radians(reduceDegrees(static_cast<double>(deg))), axis);
+}
+
 }  // namespace
 
 Vec3 normalizeEulerDegrees(Vec3 degrees) {
@@ -45,17 +54,17 @@ Vec3 normalizeEulerDegrees(Vec3 degrees) {
 }
 
 Quat quatFromEuler(Vec3 degrees) {
-  // Reduce first and work in double so large angles keep their precision.
-  const auto rad = [](float deg) {
-    return glm::radians(reduceDegrees(static_cast<double>(deg)));
-  };
-  const double x = rad(degrees.x);
-  const double y = rad(degrees.y);
-  const double z = rad(degrees.z);
-  const glm::dquat qx = glm::angleAxis(x, glm::dvec3(1.0, 0.0, 0.0));
-  const glm::dquat qy = glm::angleAxis(y, glm::dvec3(0.0, 1.0, 0.0));
-  const glm::dquat qz = glm::angleAxis(z, glm::dvec3(0.0, 0.0, 1.0));
-  return Quat(qy * qx * qz);
+  // Rides pose many parts at the same angles one after another: the last answer is kept, by the
+  // bits of its angles (no rotation to start with, which is what all three zeros give).
+  thread_local Vec3 lastDegrees(0.0f);
+  thread_local Quat lastTurn(1.0f, 0.0f, 0.0f, 0.0f);
+  if (std::memcmp(&degrees, &lastDegrees, sizeof degrees) == 0) return lastTurn;
+  const glm::dquat qx = axisTurn(degrees.x, glm::dvec3(1.0, 0.0, 0.0));
+  const glm::dquat qy = axisTurn(degrees.y, glm::dvec3(0.0, 1.0, 0.0));
+  const glm::dquat qz = axisTurn(degrees.z, glm::dvec3(0.0, 0.0, 1.0));
+  lastDegrees = degrees;
+  lastTurn = Quat(qy * qx * qz);
+  return lastTurn;
 }
 
 Vec3 eulerFromQuat(Quat q) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <ostream>
 
@@ -320,6 +321,26 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{"tiny", {0, 0, 0}, {0, 0, 0.005f}, 0.005f},
         // Ry(180)^-1 * Rx(180) = Rz(180).
         AngleCase{"yawVersusPitchHalfTurns", {0, 180, 0}, {180, 0, 0}, 180}));
+
+// Turns about one axis skip the trigonometry of the others; the pose must come out to the bit as
+// the full product gives it (scenarios compare exact placements), signed zeros included.
+TEST(QuatFromEuler, ZeroAnglesGiveTheFullProductToTheBit) {
+  const auto full = [](Vec3 d) {
+    const auto turn = [](float deg, glm::dvec3 axis) {
+      double r = std::fmod(double(deg), 360.0);
+      if (r < 0.0) r += 360.0;
+      return glm::angleAxis(glm::radians(r), axis);
+    };
+    return Quat(turn(d.y, {0, 1, 0}) * turn(d.x, {1, 0, 0}) * turn(d.z, {0, 0, 1}));
+  };
+  const float values[] = {0.0f, -0.0f, 25.0f, -80.0f, 360.0f, 1e-30f, 90.0f, 721.5f};
+  for (float x : values)
+    for (float y : values)
+      for (float z : values) {
+        const Quat a = quatFromEuler({x, y, z}), b = full({x, y, z});
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << x << ", " << y << ", " << z;
+      }
+}
 
 }  // namespace
 }  // namespace eng
