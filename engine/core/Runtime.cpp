@@ -203,7 +203,7 @@ void Runtime::runFixedSteps() {
 
 template <Runtime::Hook H>
 void Runtime::runHook() {
-  constexpr const char* callbackName = H == FixedUpdateHook ? "fixed update" : "update";
+  constexpr const char* callbackName = H == FixedUpdateHook ? "fixed update" : H == UpdateHook ? "update" : "late update";
   HookList& list = hooks_[H];
   list.walking = true;
   list.shifted = false;

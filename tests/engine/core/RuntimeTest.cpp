@@ -46,11 +46,12 @@ class Recorder : public Component {
   void lateUpdate() override { note("late"); }
 };
 
-// Runs whatever the test hands it in its update and fixed update.
+// Runs whatever the test hands it in its update, fixed update and late update.
 class Switcher : public Component {
  public:
   std::function<void()> onUpdate;
   std::function<void()> onFixed;
+  std::function<void()> onLate;
 
  protected:
   void update() override {
@@ -58,6 +59,9 @@ class Switcher : public Component {
   }
   void fixedUpdate() override {
     if (onFixed) onFixed();
+  }
+  void lateUpdate() override {
+    if (onLate) onLate();
   }
 };
 
@@ -276,18 +280,20 @@ TEST_F(CoreTest, ACallThatThrowsIsReportedAndItsPassGoesOn) {
   t->time().setTimeScale(1.0f);
   t.frames(1);
   int switcherCalls = 0;
+  enum Pass { Update, Fixed, Late };
   struct Case {
     const char* what;
-    bool fixed;
+    Pass pass;
     std::function<void()> before;  // what the throwing call does first
     std::vector<std::string> calls;  // of that pass
     int switcherCallsNextFrame;
   } cases[] = {
-      {"throws in update", false, [] {}, {"a.update", "b.update"}, 1},
-      {"throws in fixed update", true, [] {}, {"a.fixed", "b.fixed"}, 1},
-      {"switches itself off, then throws", false, [&] { s.setEnabled(false); }, {"a.update", "b.update"}, 0},
-      {"switches the next one off, then throws", false, [&] { b.setEnabled(false); }, {"a.update", "b.disable"}, 1},
-      {"switches the one before off and on, then throws", false, [&] {
+      {"throws in update", Update, [] {}, {"a.update", "b.update"}, 1},
+      {"throws in fixed update", Fixed, [] {}, {"a.fixed", "b.fixed"}, 1},
+      {"throws in late update", Late, [] {}, {"a.late", "b.late"}, 1},
+      {"switches itself off, then throws", Update, [&] { s.setEnabled(false); }, {"a.update", "b.update"}, 0},
+      {"switches the next one off, then throws", Update, [&] { b.setEnabled(false); }, {"a.update", "b.disable"}, 1},
+      {"switches the one before off and on, then throws", Update, [&] {
          a.setEnabled(false);
          a.setEnabled(true);
        }, {"a.update", "a.disable", "a.enable", "b.update"}, 1},
@@ -298,22 +304,23 @@ TEST_F(CoreTest, ACallThatThrowsIsReportedAndItsPassGoesOn) {
       c.before();
       throw std::runtime_error("boom");
     };
-    (c.fixed ? s.onFixed : s.onUpdate) = body;
+    std::function<void()>& hook = c.pass == Fixed ? s.onFixed : c.pass == Late ? s.onLate : s.onUpdate;
+    hook = body;
     calls.clear();
     const auto logged = t->log().lines().size();
     t.frames(1, 0.02);  // one fixed step
-    (c.fixed ? s.onFixed : s.onUpdate) = [&] { ++switcherCalls; };
-    const char* other = c.fixed ? ".update" : ".fixed";
-    std::erase_if(calls, [&](const std::string& e) { return e.ends_with(".late") || e.ends_with(other); });
+    hook = [&] { ++switcherCalls; };
+    const char* const suffixes[] = {".update", ".fixed", ".late"};
+    std::erase_if(calls, [&](const std::string& e) { return !e.ends_with(suffixes[c.pass]) && !e.ends_with("able"); });
     EXPECT_EQ(calls, c.calls) << c.what;
     ASSERT_EQ(t->log().lines().size(), logged + 1) << c.what;
     const std::string line = std::string("Error in scene \"Untitled\", object \"S\", component Switcher, callback ") +
-                             (c.fixed ? "fixed update" : "update") + ": boom";
+                             (c.pass == Fixed ? "fixed update" : c.pass == Late ? "late update" : "update") + ": boom";
     EXPECT_NE(t->log().lines().back().text.find(line), std::string::npos) << c.what << ": " << t->log().lines().back().text;
     switcherCalls = 0;
     t.frames(1, 0.02);
     EXPECT_EQ(switcherCalls, c.switcherCallsNextFrame) << c.what;
-    s.onFixed = s.onUpdate = nullptr;
+    s.onFixed = s.onUpdate = s.onLate = nullptr;
     s.setEnabled(true);
     b.setEnabled(true);
     t.frames(1, 0.02);
