@@ -26,7 +26,7 @@ inline Quat toQuat(const btQuaternion& q) { return Quat(float(q.w()), float(q.x(
 
 struct Body;
 
-// Where a collider sits in the dynamics world. Triggers are not in it: they have a tree of their own.
+// Where a collider sits in the dynamics world. Triggers are not in it.
 enum class Placement { None, Static, Compound, Character };
 
 // The world's record of one enabled collider.
@@ -46,11 +46,15 @@ struct Proxy {
   Vec3 scale{1.0f};
   Vec3 center{0.0f};
   std::unique_ptr<btCollisionShape> shape;   // world-sized, shared by the objects below
-  // Its shape where queries and trigger tests see it (as of the last step, or its last move), in no
-  // broadphase: candidates come from the dynamics world's broadphase and the trigger tree.
+  // Its shape where queries and trigger tests see it (as of the last step, or its last move). It is
+  // in no collision world: candidates come from the dynamics world's and the trigger broadphase.
   std::unique_ptr<btCollisionObject> query;
   std::unique_ptr<btCollisionObject> solid;  // static and character colliders in the dynamics world
-  btDbvtNode* leaf = nullptr;                // a trigger's bounds in the trigger tree
+  // Triggers and the colliders of bodies and characters have an entry in the trigger broadphase,
+  // with bounds grown so that small moves leave it as it is.
+  btBroadphaseProxy* near = nullptr;
+  btVector3 boundsMin{0, 0, 0};  // the shape's bounds where it was last placed
+  btVector3 boundsMax{0, 0, 0};
   btTransform localInBody = btTransform::getIdentity();
   std::uint64_t stamp = 0;     // placement stamp of the object when last pushed
 

@@ -23,8 +23,9 @@ constexpr int kGroupDynamic = 1;
 constexpr int kGroupStatic = 2;
 constexpr int kGroupCharacter = 64;
 
-// Trigger bounds grow by this when they move, so small moves leave the tree as it is.
-constexpr btScalar kTreeMargin = 0.05f;
+// Entries of the trigger broadphase are this much larger than their colliders, so that a collider
+// moving a little leaves its entry and pairs as they are.
+constexpr btScalar kNearMargin = 0.25f;
 
 // A contact this close counts as touching for collision reports; the pair stays touching until
 // the contact is gone altogether, so resting bodies do not report again and again.
@@ -66,18 +67,49 @@ void forEachCollider(const btBroadphaseProxy* bp, F&& f) {
   }
 }
 
-// Colliders whose bounds meet a box: solid ones from the dynamics world's broadphase, triggers from
-// the trigger tree.
-struct Gather : btBroadphaseAabbCallback, btDbvt::ICollide {
+// Solid colliders whose bounds meet a box, from the dynamics world's broadphase.
+struct Gather : btBroadphaseAabbCallback {
   explicit Gather(std::vector<Proxy*>& out) : out(out) {}
   bool process(const btBroadphaseProxy* bp) override {
     forEachCollider(bp, [this](Proxy* p) { out.push_back(p); });
     return true;
   }
-  using btDbvt::ICollide::Process;
-  void Process(const btDbvtNode* leaf) override { out.push_back(static_cast<Proxy*>(leaf->data)); }
   std::vector<Proxy*>& out;
 };
+
+// The trigger broadphase holds triggers and the colliders of bodies and characters; its entries
+// stand for the world's records themselves.
+Proxy& recordOf(const btBroadphaseProxy* bp) { return *static_cast<Proxy*>(bp->m_clientObject); }
+
+// Pairs in the trigger broadphase are the tracked ones only.
+struct TrackedPairs : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    return tracked(recordOf(p0), recordOf(p1));
+  }
+};
+
+// Triggers whose (grown) bounds meet a box or a ray, from the trigger broadphase.
+struct GatherTriggers : btBroadphaseRayCallback {
+  explicit GatherTriggers(std::vector<Proxy*>& out) : out(out) {}
+  GatherTriggers(std::vector<Proxy*>& out, const btVector3& from, const btVector3& to) : out(out) {
+    const btVector3 along = to - from;
+    const btVector3 dir = along.normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(along);
+  }
+  bool process(const btBroadphaseProxy* bp) override {
+    if (Proxy& p = recordOf(bp); p.trigger) out.push_back(&p);
+    return true;
+  }
+  std::vector<Proxy*>& out;
+};
+
+bool boundsMeet(const Proxy& a, const Proxy& b) {
+  return TestAabbAgainstAabb2(a.boundsMin, a.boundsMax, b.boundsMin, b.boundsMax);
+}
 
 // In handle order, once each: equally good answers then do not hang on the shape of the trees.
 void sortCandidates(std::vector<Proxy*>& v) {
@@ -243,6 +275,26 @@ bool nearlySame(const btTransform& a, const btTransform& b) {
          std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1) < btScalar(1e-7);
 }
 
+// Each step refreshes the broadphase bounds of everything that may have moved. Static colliders,
+// characters and kinematic bodies only move when this world places them, and it sets their bounds
+// then, so the step leaves them alone once it has set them the first time (an entry is made without
+// the contact margin). `userIndex2` says the bounds held are current.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  static void boundsChanged(btCollisionObject& o) { o.setUserIndex2(0); }
+
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+      if (o->getUserIndex2() == 1) continue;
+      updateSingleAabb(o);
+      if (o->isStaticOrKinematicObject()) o->setUserIndex2(1);
+    }
+  }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -251,11 +303,13 @@ struct PhysicsWorld::Impl {
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     qconfig = std::make_unique<btDefaultCollisionConfiguration>();
     qdispatcher = std::make_unique<btCollisionDispatcher>(qconfig.get());
     qbroadphase = std::make_unique<btDbvtBroadphase>();
     qworld = std::make_unique<btCollisionWorld>(qdispatcher.get(), qbroadphase.get(), qconfig.get());
+    nearPhase = std::make_unique<btDbvtBroadphase>();
+    nearPhase->getOverlappingPairCache()->setOverlapFilterCallback(&trackedPairs);
     proxies.emplace_back();  // id 0 is "not in the world"
   }
 
@@ -268,6 +322,7 @@ struct PhysicsWorld::Impl {
     for (auto& p : proxies)
       if (p) {
         if (p->solid && p->solid->getBroadphaseHandle()) world->removeCollisionObject(p->solid.get());
+        if (p->near) nearPhase->destroyProxy(p->near, qdispatcher.get());
         p->collider->proxy_ = 0;
       }
     proxies.clear();
@@ -279,16 +334,17 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<DynamicsWorld> world;
   // A world with no objects: the one-to-one tests of queries and trigger overlaps go through its
   // dispatcher, one collider's shape against another's where the colliders were last placed.
   std::unique_ptr<btDefaultCollisionConfiguration> qconfig;
   std::unique_ptr<btCollisionDispatcher> qdispatcher;
   std::unique_ptr<btDbvtBroadphase> qbroadphase;
   std::unique_ptr<btCollisionWorld> qworld;
-  // Trigger colliders' bounds. Solid colliders are found through the dynamics world's broadphase.
-  btDbvt triggerTree;
-  btAlignedObjectArray<const btDbvtNode*> rayStack;
+  // The trigger broadphase: triggers and the colliders of bodies and characters, paired when the
+  // trigger rule tracks them. Static solid colliders are found through the dynamics world's.
+  TrackedPairs trackedPairs;
+  std::unique_ptr<btDbvtBroadphase> nearPhase;
   btAlignedObjectArray<btPersistentManifold*> manifolds;
   std::uint64_t serials = 0;
 
@@ -304,7 +360,7 @@ struct PhysicsWorld::Impl {
   std::vector<Proxy*> rayCandidates;  // kept between queries, so a ground check allocates nothing
   std::vector<Proxy*> triggerCandidates;
   std::vector<std::uint32_t> movedIds;  // colliders with `moved` set, perhaps some twice or gone
-  std::vector<std::uint32_t> movedTriggers;  // the triggers among them
+  std::vector<std::uint32_t> movedTriggers;  // the triggers carried by bodies among them
   struct TriggerPair {
     PairKey key;
     std::uint32_t a, b;  // proxy ids, in key order
@@ -437,29 +493,32 @@ struct PhysicsWorld::Impl {
     if (p.moved) return;
     p.moved = true;
     movedIds.push_back(p.id);
-    if (p.leaf) movedTriggers.push_back(p.id);
-  }
-
-  static btDbvtVolume boundsOf(const Proxy& p) {
-    btVector3 lo, hi;
-    p.shape->getAabb(p.query->getWorldTransform(), lo, hi);
-    return btDbvtVolume::FromMM(lo, hi);
+    if (p.trigger && p.mobile()) movedTriggers.push_back(p.id);
   }
 
   // Where queries and trigger tests see the collider from now on.
   void setSnapshot(Proxy& p, const btTransform& t) {
     p.query->setWorldTransform(t);
-    if (p.leaf) {
-      btDbvtVolume v = boundsOf(p);
-      triggerTree.update(p.leaf, v, kTreeMargin);
-    }
     noteMoved(p);
   }
 
+  // The shape's bounds where it now is; its trigger broadphase entry follows when they leave it.
+  void refreshBounds(Proxy& p) {
+    p.shape->getAabb(p.query->getWorldTransform(), p.boundsMin, p.boundsMax);
+    if (!p.near) return;
+    const btVector3& lo = p.near->m_aabbMin;
+    const btVector3& hi = p.near->m_aabbMax;
+    if (lo.x() <= p.boundsMin.x() && lo.y() <= p.boundsMin.y() && lo.z() <= p.boundsMin.z() &&
+        p.boundsMax.x() <= hi.x() && p.boundsMax.y() <= hi.y() && p.boundsMax.z() <= hi.z())
+      return;
+    const btVector3 grow(kNearMargin, kNearMargin, kNearMargin);
+    nearPhase->setAabb(p.near, p.boundsMin - grow, p.boundsMax + grow, qdispatcher.get());
+  }
+
   void unplace(Proxy& p) {
-    if (p.leaf) {
-      triggerTree.remove(p.leaf);
-      p.leaf = nullptr;
+    if (p.near) {
+      nearPhase->destroyProxy(p.near, qdispatcher.get());
+      p.near = nullptr;
     }
     if (p.solid && p.solid->getBroadphaseHandle()) world->removeCollisionObject(p.solid.get());
     if (Body* b = p.body) {
@@ -505,7 +564,12 @@ struct PhysicsWorld::Impl {
     p.query->setCollisionShape(p.shape.get());
     p.query->setWorldTransform(t);
     p.serial = ++serials;
-    if (p.trigger) p.leaf = triggerTree.insert(boundsOf(p), &p);
+    p.shape->getAabb(t, p.boundsMin, p.boundsMax);
+    if (p.trigger || p.mobile()) {
+      const btVector3 grow(kNearMargin, kNearMargin, kNearMargin);
+      p.near = nearPhase->createProxy(p.boundsMin - grow, p.boundsMax + grow, p.shape->getShapeType(), &p, 1, -1,
+                                      qdispatcher.get());
+    }
     noteMoved(p);
 
     if (body) {
@@ -527,6 +591,7 @@ struct PhysicsWorld::Impl {
       }
       p.solid->setCollisionShape(p.shape.get());
       p.solid->setWorldTransform(t);
+      DynamicsWorld::boundsChanged(*p.solid);
       if (p.isCharacter) {
         p.solid->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
         p.solid->forceActivationState(DISABLE_DEACTIVATION);
@@ -598,6 +663,7 @@ struct PhysicsWorld::Impl {
       compound->addChildShape(p->localInBody, p->shape.get());
     }
     b.body->setCollisionShape(compound.get());
+    DynamicsWorld::boundsChanged(*b.body);
     b.compound = std::move(compound);
     b.body->setWorldTransform(bodyT);
     b.body->setInterpolationWorldTransform(bodyT);
@@ -717,6 +783,7 @@ struct PhysicsWorld::Impl {
           if (at == b.children.end()) break;
           p->localInBody = local;
           b.compound->updateChildTransform(int(at - b.children.begin()), local, true);
+          DynamicsWorld::boundsChanged(*b.body);
           if (!b.kinematic) b.body->activate(true);
           break;
         }
@@ -804,30 +871,34 @@ struct PhysicsWorld::Impl {
     return inside;
   }
 
-  void addIfOverlapping(std::vector<TriggerPair>& now, const Proxy& m, const Proxy& c) {
-    if (!tracked(m, c) || !penetrating(m, c)) return;
+  void addPair(std::vector<TriggerPair>& now, const Proxy& m, const Proxy& c) {
     const PairKey k = keyOf(m, c);
     const bool mFirst = m.handle.packed() == k.a;
     now.push_back(TriggerPair{k, mFirst ? m.id : c.id, mFirst ? c.id : m.id});
   }
 
-  // Unmoved triggers against the solid colliders of broadphase entries that moved.
-  struct MovedNearTriggers : btDbvt::ICollide {
-    MovedNearTriggers(Impl& impl, std::vector<TriggerPair>& now) : impl(impl), now(now) {}
-    using btDbvt::ICollide::Process;
-    void Process(const btDbvtNode* leaf, const btDbvtNode* entry) override {
-      const Proxy* t = static_cast<const Proxy*>(leaf->data);
-      if (t->moved) return;  // a moved trigger looks for everything itself
-      forEachCollider(static_cast<const btBroadphaseProxy*>(entry->data), [&](const Proxy* c) {
-        if (c->moved) impl.addIfOverlapping(now, *t, *c);
-      });
-    }
-    Impl& impl;
-    std::vector<TriggerPair>& now;
-  };
+  // The same test for a pair of the trigger broadphase, whose test stays with the pair; the manifold
+  // is emptied first, so only contacts of now count.
+  bool penetrating(btBroadphasePair& pair, const Proxy& a, const Proxy& b) {
+    const btCollisionObjectWrapper wa(nullptr, a.shape.get(), a.query.get(), a.query->getWorldTransform(), -1, -1);
+    const btCollisionObjectWrapper wb(nullptr, b.shape.get(), b.query.get(), b.query->getWorldTransform(), -1, -1);
+    if (!pair.m_algorithm) pair.m_algorithm = qdispatcher->findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair.m_algorithm) return false;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    btManifoldResult result(&wa, &wb);
+    pair.m_algorithm->processCollision(&wa, &wb, qworld->getDispatchInfo(), &result);
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+      for (int j = 0; j < manifolds[i]->getNumContacts(); ++j)
+        if (manifolds[i]->getContactPoint(j).getDistance() < 0) return true;
+    return false;
+  }
 
-  // A pair overlaps only if its shapes overlap now; only pairs with a collider that was placed or
-  // moved since the last step are tested again, the others keep what they were.
+  // A pair overlaps only if its shapes overlap now. Only pairs with a collider that was placed or
+  // moved since the last step are tested again; the others keep what they were.
   void collectTriggers(std::vector<PairKey>& enters, std::vector<PairKey>& exits) {
     enters.clear();
     exits.clear();
@@ -835,27 +906,49 @@ struct PhysicsWorld::Impl {
     now.clear();
     for (const TriggerPair& o : overlaps)
       if (!proxies[o.a]->moved && !proxies[o.b]->moved) now.push_back(o);
-    // A solid collider that moved or was placed has had its broadphase bounds set since the last
-    // step, which keeps its entry in the broadphase's set of moving entries for two steps; the
-    // unmoved rest of the world is not visited.
-    if (triggerTree.m_root && broadphase->m_sets[0].m_root) {
-      MovedNearTriggers near(*this, now);
-      triggerTree.collideTT(triggerTree.m_root, broadphase->m_sets[0].m_root, near);
+    // Static solid colliders are only in the dynamics world: triggers carried by bodies look for
+    // them there (below), and a static collider a script moved looks for those triggers.
+    std::vector<Proxy*>& found = triggerCandidates;
+    for (const std::uint32_t id : movedIds) {
+      Proxy* m = id < proxies.size() ? proxies[id].get() : nullptr;
+      if (!m || !m->moved || !m->query) continue;
+      refreshBounds(*m);
+      if (m->placement != Placement::Static) continue;
+      found.clear();
+      GatherTriggers gather(found);
+      nearPhase->aabbTest(m->boundsMin, m->boundsMax, gather);
+      for (const Proxy* c : found)
+        if (c->mobile() && !c->moved && boundsMeet(*m, *c) && penetrating(*m, *c)) addPair(now, *m, *c);
+    }
+    // The trigger broadphase finds new pairs as entries move; pairs whose entries parted go here
+    // (it is never asked to tidy up itself, which would shuffle its entries between its trees).
+    nearPhase->m_sets[0].optimizeIncremental(1);
+    btOverlappingPairCache& cache = *nearPhase->getOverlappingPairCache();
+    btBroadphasePairArray& pairs = cache.getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+      btBroadphasePair& pair = pairs[i];
+      const Proxy& a = recordOf(pair.m_pProxy0);
+      const Proxy& b = recordOf(pair.m_pProxy1);
+      if (!a.moved && !b.moved) continue;
+      if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
+                                pair.m_pProxy1->m_aabbMax)) {
+        cache.removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, qdispatcher.get());
+        --i;  // the last pair took its place
+        continue;
+      }
+      if (boundsMeet(a, b) && penetrating(pair, a, b)) addPair(now, a, b);
     }
     std::sort(movedTriggers.begin(), movedTriggers.end());
     movedTriggers.erase(std::unique(movedTriggers.begin(), movedTriggers.end()), movedTriggers.end());
-    std::vector<Proxy*>& found = triggerCandidates;
     for (const std::uint32_t id : movedTriggers) {
       Proxy* m = id < proxies.size() ? proxies[id].get() : nullptr;
-      if (!m || !m->moved || !m->leaf) continue;
-      // A moved trigger meets colliders of every kind.
+      if (!m || !m->moved || !m->near) continue;
       found.clear();
       Gather gather(found);
-      const btDbvtVolume bounds = boundsOf(*m);
-      broadphase->aabbTest(bounds.Mins(), bounds.Maxs(), gather);
-      triggerTree.collideTV(triggerTree.m_root, bounds, gather);
+      broadphase->aabbTest(m->boundsMin, m->boundsMax, gather);
       for (const Proxy* c : found)
-        if (c != m && !(c->leaf && c->moved && c->id < m->id)) addIfOverlapping(now, *m, *c);  // two moved triggers: the lower id's
+        if (c->placement == Placement::Static && boundsMeet(*m, *c) && tracked(*m, *c) && penetrating(*m, *c))
+          addPair(now, *m, *c);
     }
     for (const std::uint32_t id : movedIds)
       if (id < proxies.size() && proxies[id]) proxies[id]->moved = false;
@@ -1145,37 +1238,20 @@ struct PhysicsWorld::Impl {
   // ---------------------------------------------------------------------------------------------
   // Queries
 
-  // Triggers whose bounds a ray from `from` to `to` crosses.
-  void triggersOnRay(const btVector3& from, const btVector3& to, std::vector<Proxy*>& out) {
-    const btVector3 along = to - from;
-    const btScalar length = along.length();
-    if (!triggerTree.m_root || !(length > 0)) return;
-    const btVector3 dir = along / length;
-    btVector3 inverse;
-    unsigned signs[3];
-    for (int i = 0; i < 3; ++i) {
-      inverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
-      signs[i] = inverse[i] < 0;
-    }
-    Gather gather(out);
-    triggerTree.rayTestInternal(triggerTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
-                                btVector3(0, 0, 0), rayStack, gather);
-  }
-
   // The nearest hit of a convex shape swept from `from` to `to`, tested collider by collider.
   void sweepNearest(const btConvexShape* shape, const btTransform& from, const btTransform& to, SweepCallback& cb) {
     std::vector<Proxy*>& found = rayCandidates;
     found.clear();
     SweepCandidates candidates(found);
     world->convexSweepTest(shape, from, to, candidates);
-    if (cb.triggers && triggerTree.m_root) {
+    if (cb.triggers) {
       btVector3 lo, hi, lo2, hi2;
       shape->getAabb(from, lo, hi);
       shape->getAabb(to, lo2, hi2);
       lo.setMin(lo2);
       hi.setMax(hi2);
-      Gather gather(found);
-      triggerTree.collideTV(triggerTree.m_root, btDbvtVolume::FromMM(lo, hi), gather);
+      GatherTriggers gather(found);
+      nearPhase->aabbTest(lo, hi, gather);
     }
     sortCandidates(found);
     for (const Proxy* p : found) {
@@ -1195,7 +1271,8 @@ struct PhysicsWorld::Impl {
     found.clear();
     Gather gather(found);
     broadphase->aabbTest(lo, hi, gather);
-    if (triggers) triggerTree.collideTV(triggerTree.m_root, btDbvtVolume::FromMM(lo, hi), gather);
+    GatherTriggers triggersToo(found);
+    if (triggers) nearPhase->aabbTest(lo, hi, triggersToo);
     sortCandidates(found);
     for (Proxy* p : found)
       if (cb.accepts(p)) qworld->contactPairTest(&probe, p->query.get(), cb);
@@ -1222,7 +1299,10 @@ struct PhysicsWorld::Impl {
     found.clear();
     RayCandidates cb(found);
     world->rayTest(from, to, cb);
-    if (hitTriggers) triggersOnRay(from, to, found);
+    if (hitTriggers) {
+      GatherTriggers gather(found, from, to);
+      nearPhase->rayTest(from, to, gather);
+    }
     const glm::dvec3 o(origin);
     const glm::dvec3 dir = glm::normalize(glm::dvec3(direction));
     const Proxy* best = nullptr;
