@@ -111,6 +111,30 @@ bool boundsMeet(const Proxy& a, const Proxy& b) {
   return TestAabbAgainstAabb2(a.boundsMin, a.boundsMax, b.boundsMin, b.boundsMax);
 }
 
+// Bullet's test sees a box as its core box grown by its margin, rounded at the edges, and a sphere
+// as its centre grown by its radius. Farther than this from touching, the answer is beyond doubt.
+constexpr btScalar kSure = 1e-3f;
+
+enum class Overlap { No, Yes, Unsure };
+
+Overlap sphereAndBox(const Proxy& s, const Proxy& b) {
+  const auto& box = static_cast<const btBoxShape&>(*b.shape);
+  const btVector3 p = b.query->getWorldTransform().invXform(s.query->getWorldTransform().getOrigin());
+  const btVector3& core = box.getHalfExtentsWithoutMargin();
+  const btVector3 out(std::max(std::abs(p.x()) - core.x(), btScalar(0)), std::max(std::abs(p.y()) - core.y(), btScalar(0)),
+                      std::max(std::abs(p.z()) - core.z(), btScalar(0)));
+  const btScalar gap = out.length() - (static_cast<const btSphereShape&>(*s.shape).getRadius() + box.getMargin());
+  return gap < -kSure ? Overlap::Yes : gap > kSure ? Overlap::No : Overlap::Unsure;
+}
+
+// The common pair a closed form settles without Bullet's general (iterative) test.
+Overlap plainly(const Proxy& a, const Proxy& b) {
+  using Kind = ColliderShape::Kind;
+  if (a.desc.kind == Kind::Sphere && b.desc.kind == Kind::Box) return sphereAndBox(a, b);
+  if (a.desc.kind == Kind::Box && b.desc.kind == Kind::Sphere) return sphereAndBox(b, a);
+  return Overlap::Unsure;
+}
+
 // In handle order, once each: equally good answers then do not hang on the shape of the trees.
 void sortCandidates(std::vector<Proxy*>& v) {
   std::sort(v.begin(), v.end(), [](const Proxy* x, const Proxy* y) { return x->handle.packed() < y->handle.packed(); });
@@ -849,6 +873,7 @@ struct PhysicsWorld::Impl {
   // Whether two colliders' shapes overlap where they were last placed. The older goes first, and
   // the test starts afresh, so the answer does not hang on what was tested before.
   bool penetrating(const Proxy& x, const Proxy& y) {
+    if (const Overlap o = plainly(x, y); o != Overlap::Unsure) return o == Overlap::Yes;
     const Proxy& a = x.serial < y.serial ? x : y;
     const Proxy& b = x.serial < y.serial ? y : x;
     const btCollisionObjectWrapper wa(nullptr, a.shape.get(), a.query.get(), a.query->getWorldTransform(), -1, -1);
@@ -880,6 +905,7 @@ struct PhysicsWorld::Impl {
   // The same test for a pair of the trigger broadphase, whose test stays with the pair; the manifold
   // is emptied first, so only contacts of now count.
   bool penetrating(btBroadphasePair& pair, const Proxy& a, const Proxy& b) {
+    if (const Overlap o = plainly(a, b); o != Overlap::Unsure) return o == Overlap::Yes;
     const btCollisionObjectWrapper wa(nullptr, a.shape.get(), a.query.get(), a.query->getWorldTransform(), -1, -1);
     const btCollisionObjectWrapper wb(nullptr, b.shape.get(), b.query.get(), b.query->getWorldTransform(), -1, -1);
     if (!pair.m_algorithm) pair.m_algorithm = qdispatcher->findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);

@@ -90,6 +90,36 @@ TEST_F(TriggerTest, AnOverlapOutlastsRestAndEndsWhicheverSideMoves) {
   expectAll({"enter Ball", "exit Ball", "enter Ball", "exit Ball"}, {"enter Zone", "exit Zone", "enter Zone", "exit Zone"});
 }
 
+// A box's edges are rounded by its margin (0.04 here): the 2 m zone is a 1.92 m box grown by 0.04,
+// so a ball of radius 0.5 overlaps it within 1.5 of the middle of a face, and within 0.96 + 0.27 per
+// axis (0.54 from the core edge) across an edge, where a sharp box would still reach it.
+struct EdgeCase {
+  const char* name;
+  Vec3 local;  // the ball's centre in the zone's frame
+  bool inside;
+};
+
+class TriggerEdgeTest : public TriggerTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(TriggerEdgeTest, ARotatedZoneMeetsTheBallWhereItsRoundedShapeDoes) {
+  const EdgeCase& c = GetParam();
+  SceneObject& zone = t.obj("Zone");
+  zone.setPosition({3, 1, -2});
+  zone.setEulerAngles({0, 45, 0});
+  place("Ball", zone.transformPoint(c.local));
+  step();
+  if (c.inside) expectAll({"enter Ball"}, {"enter Zone"});
+  else expectAll({}, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TriggerEdgeTest,
+                         ::testing::Values(EdgeCase{"FaceInside", {1.49f, 0, 0}, true},
+                                           EdgeCase{"FaceOutside", {1.51f, 0, 0}, false},
+                                           EdgeCase{"EdgeInside", {1.33f, 0, 1.33f}, true},
+                                           EdgeCase{"EdgeOutsideThoughASharpBoxWouldReach", {1.35f, 0, 1.35f}, false},
+                                           EdgeCase{"DeepInside", {0.1f, -0.2f, 0.3f}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TriggerTest, TraceRecordsEntries) {
   place("Ball", {0, 0, 0});
   step();
