@@ -38,7 +38,7 @@ struct Proxy {
   bool isCharacter = false;
   bool trigger = false;        // as placed
   bool dirty = true;           // placement or shape to be redone at the next sync
-  bool moved = false;          // placed or moved since trigger overlaps were last found
+  std::uint32_t movedAt = 0;   // the trigger pass it was last placed or moved before
   std::uint64_t serial = 0;    // when it was last placed: the older of a pair goes first into Bullet
   Body* body = nullptr;        // the body carrying it
   Placement placement = Placement::None;
@@ -53,8 +53,10 @@ struct Proxy {
   // Triggers and the colliders of bodies and characters have an entry in the trigger broadphase,
   // with bounds grown so that small moves leave it as it is.
   btBroadphaseProxy* near = nullptr;
-  btVector3 boundsMin{0, 0, 0};  // the shape's bounds where it was last placed
+  btVector3 boundsMin{0, 0, 0};  // bounds of the shape where it was last placed
   btVector3 boundsMax{0, 0, 0};
+  btTransform placed = btTransform::getIdentity();  // as `query` has it, kept here beside the rest
+  btVector3 reach{0, 0, 0};  // the shape's half extents in its own frame; a sphere's in any frame
   btTransform localInBody = btTransform::getIdentity();
   std::uint64_t stamp = 0;     // placement stamp of the object when last pushed
 

@@ -23,9 +23,16 @@ constexpr int kGroupDynamic = 1;
 constexpr int kGroupStatic = 2;
 constexpr int kGroupCharacter = 64;
 
-// Entries of the trigger broadphase are this much larger than their colliders, so that a collider
-// moving a little leaves its entry and pairs as they are.
-constexpr btScalar kNearMargin = 0.25f;
+// Entries of the trigger broadphase are larger than their colliders, so that a collider moving a
+// little leaves its entry and pairs as they are: by much for the colliders of bodies and characters
+// (most of them are moving), by little for triggers (most stay where they are).
+constexpr btScalar kMoverMargin = 2.0f;
+constexpr btScalar kTriggerMargin = 0.25f;
+
+btVector3 nearMargin(const Proxy& p) {
+  const btScalar m = p.trigger ? kTriggerMargin : kMoverMargin;
+  return {m, m, m};
+}
 
 // A contact this close counts as touching for collision reports; the pair stays touching until
 // the contact is gone altogether, so resting bodies do not report again and again.
@@ -383,7 +390,9 @@ struct PhysicsWorld::Impl {
 
   std::vector<Proxy*> rayCandidates;  // kept between queries, so a ground check allocates nothing
   std::vector<Proxy*> triggerCandidates;
-  std::vector<std::uint32_t> movedIds;  // colliders with `moved` set, perhaps some twice or gone
+  std::uint32_t pass = 1;  // trigger passes so far, plus one
+  bool moved(const Proxy& p) const { return p.movedAt == pass; }
+  std::vector<std::uint32_t> movedIds;  // colliders moved before this pass, perhaps some twice or gone
   std::vector<std::uint32_t> movedTriggers;  // the triggers carried by bodies among them
   struct TriggerPair {
     PairKey key;
@@ -514,8 +523,8 @@ struct PhysicsWorld::Impl {
   }
 
   void noteMoved(Proxy& p) {
-    if (p.moved) return;
-    p.moved = true;
+    if (p.movedAt == pass) return;
+    p.movedAt = pass;
     movedIds.push_back(p.id);
     if (p.trigger && p.mobile()) movedTriggers.push_back(p.id);
   }
@@ -523,19 +532,26 @@ struct PhysicsWorld::Impl {
   // Where queries and trigger tests see the collider from now on.
   void setSnapshot(Proxy& p, const btTransform& t) {
     p.query->setWorldTransform(t);
+    p.placed = t;
     noteMoved(p);
   }
 
-  // The shape's bounds where it now is; its trigger broadphase entry follows when they leave it.
+  // The shape's bounds where it now is, from the record alone; its trigger broadphase entry
+  // follows when they leave it.
   void refreshBounds(Proxy& p) {
-    p.shape->getAabb(p.query->getWorldTransform(), p.boundsMin, p.boundsMax);
+    if (p.desc.kind == ColliderShape::Kind::Sphere && !p.isCharacter) {
+      p.boundsMin = p.placed.getOrigin() - p.reach;
+      p.boundsMax = p.placed.getOrigin() + p.reach;
+    } else {
+      btTransformAabb(p.reach, 0, p.placed, p.boundsMin, p.boundsMax);
+    }
     if (!p.near) return;
     const btVector3& lo = p.near->m_aabbMin;
     const btVector3& hi = p.near->m_aabbMax;
     if (lo.x() <= p.boundsMin.x() && lo.y() <= p.boundsMin.y() && lo.z() <= p.boundsMin.z() &&
         p.boundsMax.x() <= hi.x() && p.boundsMax.y() <= hi.y() && p.boundsMax.z() <= hi.z())
       return;
-    const btVector3 grow(kNearMargin, kNearMargin, kNearMargin);
+    const btVector3 grow = nearMargin(p);
     nearPhase->setAabb(p.near, p.boundsMin - grow, p.boundsMax + grow, qdispatcher.get());
   }
 
@@ -588,9 +604,13 @@ struct PhysicsWorld::Impl {
     p.query->setCollisionShape(p.shape.get());
     p.query->setWorldTransform(t);
     p.serial = ++serials;
+    p.placed = t;
+    btVector3 lo, hi;
+    p.shape->getAabb(btTransform::getIdentity(), lo, hi);
+    p.reach = (hi - lo) * btScalar(0.5);
     p.shape->getAabb(t, p.boundsMin, p.boundsMax);
     if (p.trigger || p.mobile()) {
-      const btVector3 grow(kNearMargin, kNearMargin, kNearMargin);
+      const btVector3 grow = nearMargin(p);
       p.near = nearPhase->createProxy(p.boundsMin - grow, p.boundsMax + grow, p.shape->getShapeType(), &p, 1, -1,
                                       qdispatcher.get());
     }
@@ -931,20 +951,20 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerPair>& now = triggerNow;
     now.clear();
     for (const TriggerPair& o : overlaps)
-      if (!proxies[o.a]->moved && !proxies[o.b]->moved) now.push_back(o);
+      if (!moved(*proxies[o.a]) && !moved(*proxies[o.b])) now.push_back(o);
     // Static solid colliders are only in the dynamics world: triggers carried by bodies look for
     // them there (below), and a static collider a script moved looks for those triggers.
     std::vector<Proxy*>& found = triggerCandidates;
     for (const std::uint32_t id : movedIds) {
       Proxy* m = id < proxies.size() ? proxies[id].get() : nullptr;
-      if (!m || !m->moved || !m->query) continue;
+      if (!m || !moved(*m) || !m->query) continue;
       refreshBounds(*m);
       if (m->placement != Placement::Static) continue;
       found.clear();
       GatherTriggers gather(found);
       nearPhase->aabbTest(m->boundsMin, m->boundsMax, gather);
       for (const Proxy* c : found)
-        if (c->mobile() && !c->moved && boundsMeet(*m, *c) && penetrating(*m, *c)) addPair(now, *m, *c);
+        if (c->mobile() && !moved(*c) && boundsMeet(*m, *c) && penetrating(*m, *c)) addPair(now, *m, *c);
     }
     // The trigger broadphase finds new pairs as entries move; pairs whose entries parted go here
     // (it is never asked to tidy up itself, which would shuffle its entries between its trees).
@@ -955,7 +975,7 @@ struct PhysicsWorld::Impl {
       btBroadphasePair& pair = pairs[i];
       const Proxy& a = recordOf(pair.m_pProxy0);
       const Proxy& b = recordOf(pair.m_pProxy1);
-      if (!a.moved && !b.moved) continue;
+      if (!moved(a) && !moved(b)) continue;
       if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
                                 pair.m_pProxy1->m_aabbMax)) {
         cache.removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, qdispatcher.get());
@@ -968,7 +988,7 @@ struct PhysicsWorld::Impl {
     movedTriggers.erase(std::unique(movedTriggers.begin(), movedTriggers.end()), movedTriggers.end());
     for (const std::uint32_t id : movedTriggers) {
       Proxy* m = id < proxies.size() ? proxies[id].get() : nullptr;
-      if (!m || !m->moved || !m->near) continue;
+      if (!m || !moved(*m) || !m->near) continue;
       found.clear();
       Gather gather(found);
       broadphase->aabbTest(m->boundsMin, m->boundsMax, gather);
@@ -976,8 +996,7 @@ struct PhysicsWorld::Impl {
         if (c->placement == Placement::Static && boundsMeet(*m, *c) && tracked(*m, *c) && penetrating(*m, *c))
           addPair(now, *m, *c);
     }
-    for (const std::uint32_t id : movedIds)
-      if (id < proxies.size() && proxies[id]) proxies[id]->moved = false;
+    ++pass;
     movedIds.clear();
     movedTriggers.clear();
     const auto byKey = [](const TriggerPair& x, const TriggerPair& y) { return x.key < y.key; };
