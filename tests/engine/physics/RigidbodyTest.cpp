@@ -239,6 +239,26 @@ TEST_F(RigidbodyTest, CollidersOnChildObjectsMoveWithTheBody) {
   EXPECT_EQ(hit.collider->attachedRigidbody(), &rb());
 }
 
+TEST_F(RigidbodyTest, AStaticColliderMovedByAScriptIsFoundAtItsNewPlaceOnly) {
+  SceneObject& o = body({{"useGravity", false}}, {40, 3, 0});
+  SceneObject& ground = t->createObject("Ground");
+  ground.addComponent<BoxCollider>().size = Vec3(10, 1, 10);
+  PhysicsWorld& w = *PhysicsWorld::of(t.rt());
+  fixedSteps(20);  // long enough for the untouched ground to settle in the broadphase
+  RaycastHit hit;
+  ASSERT_TRUE(w.raycast({0, 10, 0}, {0, -1, 0}, 20, hit));
+  ground.setPosition({40, 0, 0});
+  fixedSteps(1);
+  EXPECT_FALSE(w.raycast({0, 10, 0}, {0, -1, 0}, 20, hit));
+  ASSERT_TRUE(w.raycast({43, 10, 0}, {0, -1, 0}, 20, hit));
+  EXPECT_EQ(&hit.collider->object(), &ground);
+  // The body falls onto the ground where it is now, not through it.
+  rb().setVelocity({0, -5, 0});
+  fixedSteps(50);
+  EXPECT_GT(o.position().y, 0.9f);
+  EXPECT_LT(o.position().y, 1.2f);
+}
+
 TEST_F(RigidbodyTest, QueriesSkipTriggersUnlessAsked) {
   body({{"isKinematic", true}});
   SceneObject& zone = t->createObject("Zone");
