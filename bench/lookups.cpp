@@ -3,6 +3,7 @@
 // objects destroyed in one frame (past about 40,000 they no longer fit the caches, so linear growth
 // shows between the two largest sizes).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -41,6 +42,11 @@ void BM_FindWithTag(benchmark::State& state) {
 }
 
 void BM_DestroyRoots(benchmark::State& state) {
+  // The C library hands freed memory back to the kernel when the top of its heap is free, which
+  // depends on where the setup's blocks landed, not on the teardown: with that off, both sizes time
+  // the runtime's own work (the ratio otherwise swings between about 1.2x and 1.7x run to run).
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes
   for (auto _ : state) {
     state.PauseTiming();
     auto rt = runtime();
