@@ -6,6 +6,7 @@
 // of a class among 1,000 and 100,000 objects should cost the same.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,17 @@ World build(long tickers, long idle) {
   return w;
 }
 
+// The hand-written loop and the runtime's frame walk the very same components: worlds are built
+// once per process and shared, so where the heap put the objects (which moves the figures by up to
+// 2x from one build to the next) is the same on both sides.
+World& world(long tickers, long idle) {
+  static std::map<std::pair<long, long>, World> worlds;
+  auto [at, made] = worlds.try_emplace({tickers, idle});
+  if (made) at->second = build(tickers, idle);
+  for (Ticker* t : at->second.tickers) t->ticks = 0;
+  return at->second;
+}
+
 bool everyTick(benchmark::State& state, const World& w) {
   for (const Ticker* t : w.tickers)
     if (t->ticks != long(state.iterations())) {
@@ -56,7 +68,7 @@ bool everyTick(benchmark::State& state, const World& w) {
 }
 
 void BM_HandWrittenUpdateLoop(benchmark::State& state) {
-  World w = build(state.range(0), 0);
+  World& w = world(state.range(0), 0);
   std::vector<eng::Component*> array(w.tickers.begin(), w.tickers.end());
   for (auto _ : state)
     for (eng::Component* c : array) eng::LifecycleAccess::update(*c);
@@ -66,7 +78,7 @@ void BM_HandWrittenUpdateLoop(benchmark::State& state) {
 
 // Time scale 0: no fixed steps, so the frame is the update and late passes, timers and routines.
 void frame(benchmark::State& state, long idle) {
-  World w = build(state.range(0), idle);
+  World& w = world(state.range(0), idle);
   w.rt->time().setTimeScale(0.0f);
   for (auto _ : state) w.rt->frame(1.0 / 60.0);
   everyTick(state, w);
