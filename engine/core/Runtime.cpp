@@ -380,9 +380,15 @@ std::size_t Runtime::cancelInvoke(Component& component, std::string_view op) {
   return dropped;
 }
 
-std::size_t Runtime::cancelAllInvokes(Component& component) {
+// By the names it used: the queue's own cancel by owner walks every pending call.
+std::size_t Runtime::cancelQueued(Component& component) {
   std::size_t dropped = 0;
   for (std::uint32_t name : component.invokedNames_) dropped += timers_.cancel(TimerKey{component.handle_.packed(), name});
+  return dropped;
+}
+
+std::size_t Runtime::cancelAllInvokes(Component& component) {
+  std::size_t dropped = cancelQueued(component);
   for (auto& f : firing_)
     if (f.key.owner == component.handle_.packed() && !f.dropped) {
       f.dropped = true;
@@ -752,7 +758,7 @@ void Runtime::destroyComponentNow(Component& c) {
   if (c.created_) guard(&c, "destroy", [&] { c.onDestroy(); });
   c.destroyed_ = true;
   syncHooks(c);
-  for (std::uint32_t name : c.invokedNames_) timers_.cancel(TimerKey{c.handle_.packed(), name});
+  cancelQueued(c);
   stopRoutinesOf(c.handle_);
   std::erase(c.object_->components_, &c);
   structureChanged();

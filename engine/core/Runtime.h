@@ -252,6 +252,7 @@ class Runtime {
   void resume(RoutineSlot& slot);
   void applyDestroyQueue();
   void destroyComponentNow(Component& c);
+  std::size_t cancelQueued(Component& component);  // its pending delayed calls, not those firing
   void setActiveInternal(SceneObject& object, bool active);
   void refreshActivity(SceneObject& object, bool parentActive);
   void notifyEnabledState(Component& c);

@@ -164,28 +164,20 @@ bool ignored(const Proxy* p, const SceneObject* ignore) {
   return ignore && (p->object == ignore || p->object->isDescendantOf(*ignore));
 }
 
-// The solid colliders whose bounds a ray crosses; the exact test is ours (see ShapeRays.h), so
-// Bullet's own narrow phase is skipped.
-struct RayCandidates : btCollisionWorld::RayResultCallback {
-  explicit RayCandidates(std::vector<Proxy*>& found) : found(found) {}
+// The solid colliders whose bounds a ray or a swept shape crosses; the exact test is ours (see
+// ShapeRays.h for rays; a sweep is tested against each on its own), so Bullet's narrow phase is skipped.
+template <class Callback, class Result>
+struct Candidates : Callback {
+  explicit Candidates(std::vector<Proxy*>& found) : found(found) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     forEachCollider(proxy, [this](Proxy* p) { found.push_back(p); });
     return false;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
+  btScalar addSingleResult(Result&, bool) override { return 1; }
   std::vector<Proxy*>& found;
 };
-
-// The solid colliders whose bounds a swept shape crosses; each is then swept against on its own.
-struct SweepCandidates : btCollisionWorld::ConvexResultCallback {
-  explicit SweepCandidates(std::vector<Proxy*>& found) : found(found) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    forEachCollider(proxy, [this](Proxy* p) { found.push_back(p); });
-    return false;
-  }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return 1; }
-  std::vector<Proxy*>& found;
-};
+using RayCandidates = Candidates<btCollisionWorld::RayResultCallback, btCollisionWorld::LocalRayResult>;
+using SweepCandidates = Candidates<btCollisionWorld::ConvexResultCallback, btCollisionWorld::LocalConvexResult>;
 
 // Where a ray (unit `dir`) enters the proxy's shape within `maxT`, in world space.
 bool rayEnters(const Proxy& p, const glm::dvec3& from, const glm::dvec3& dir, double maxT, ShapeRayHit& hit) {
