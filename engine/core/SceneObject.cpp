@@ -112,20 +112,25 @@ void SceneObject::setLocalPosition(Vec3 p) {
 }
 void SceneObject::setLocalRotation(Quat q) {
   localRotation_ = glm::normalize(q);
+  eulerPending_ = false;
   touch();
 }
 void SceneObject::setLocalScale(Vec3 s) {
   localScale_ = s;
   touch();
 }
-Vec3 SceneObject::localEulerAngles() const { return eulerFromQuat(localRotation_); }
-void SceneObject::setLocalEulerAngles(Vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
+Vec3 SceneObject::localEulerAngles() const { return eulerFromQuat(turn()); }
+void SceneObject::setLocalEulerAngles(Vec3 degrees) {
+  pendingEuler_ = degrees;
+  eulerPending_ = true;
+  touch();
+}
 
 // World placements are kept until the placement stamp says they may have changed.
 Mat4 SceneObject::localToWorld() const {
   const std::uint64_t stamp = placementStamp();
   if (stamp != worldMatrixStamp_) {
-    const Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+    const Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(turn()) *
                    glm::scale(Mat4(1.0f), localScale_);
     worldMatrix_ = parent_ ? parent_->localToWorld() * m : m;
     worldMatrixStamp_ = stamp;
@@ -143,10 +148,10 @@ void SceneObject::setPosition(Vec3 p) {
 }
 
 Quat SceneObject::rotation() const {
-  if (!parent_) return localRotation_;
+  if (!parent_) return turn();
   const std::uint64_t stamp = placementStamp();
   if (stamp != worldRotationStamp_) {
-    worldRotation_ = parent_->rotation() * localRotation_;
+    worldRotation_ = parent_->rotation() * turn();
     worldRotationStamp_ = stamp;
   }
   return worldRotation_;
@@ -155,6 +160,7 @@ Quat SceneObject::rotation() const {
 void SceneObject::setRotation(Quat q) {
   q = glm::normalize(q);
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+  eulerPending_ = false;
   touch();
 }
 
@@ -183,7 +189,7 @@ void SceneObject::translate(Vec3 delta, Space space) {
 
 void SceneObject::rotate(Vec3 eulerDegrees, Space space) {
   const Quat r = quatFromEuler(eulerDegrees);
-  if (space == Space::Self) setLocalRotation(localRotation_ * r);
+  if (space == Space::Self) setLocalRotation(turn() * r);
   else setRotation(r * rotation());
 }
 

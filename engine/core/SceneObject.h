@@ -7,6 +7,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/Ref.h"
+#include "engine/math/Euler.h"
 #include "engine/math/Types.h"
 
 namespace eng {
@@ -61,7 +62,7 @@ class SceneObject {
   // Placement. Plain values are in world space; local ones are relative to the parent.
   Vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(Vec3 p);
-  Quat localRotation() const { return localRotation_; }
+  Quat localRotation() const { return turn(); }
   void setLocalRotation(Quat q);
   Vec3 localScale() const { return localScale_; }
   void setLocalScale(Vec3 s);
@@ -150,6 +151,15 @@ class SceneObject {
     for (SceneObject* ch : children_) ch->collectInChildren<T>(out, includeInactive);
   }
   void touch();
+  // The local rotation, made from angles set by setLocalEulerAngles on first read: rides set many
+  // parts' angles every frame that only a renderer ever reads.
+  const Quat& turn() const {
+    if (eulerPending_) {
+      localRotation_ = glm::normalize(quatFromEuler(pendingEuler_));
+      eulerPending_ = false;
+    }
+    return localRotation_;
+  }
   Component& addComponentOfType(const std::type_info& type);
 
   Runtime* runtime_ = nullptr;
@@ -174,7 +184,9 @@ class SceneObject {
   std::vector<SceneObject*> children_;
   std::vector<Component*> components_;
   Vec3 localPosition_{0.0f};
-  Quat localRotation_ = identityQuat();
+  mutable Quat localRotation_ = identityQuat();
+  mutable bool eulerPending_ = false;
+  Vec3 pendingEuler_{0.0f};
   Vec3 localScale_{1.0f};
   std::uint64_t stamp_ = 0;
   mutable Mat4 worldMatrix_{1.0f};
