@@ -191,6 +191,18 @@ class Runtime {
   void unloadScene(Scene& scene);
   SceneObject* object(Handle h) const { return objects_.get(h); }
   Component* component(Handle h) const { return components_.get(h); }
+  // Calls `f` with each watched object (SceneObject::watchPlacement) moved, or with an ancestor
+  // moved, since the last call, once each, gone ones left out; in no particular order.
+  template <class F>
+  void takeMovedObjects(F&& f) {
+    movedScratch_.swap(movedObjects_);
+    for (const Handle h : movedScratch_)
+      if (SceneObject* o = objects_.get(h)) {
+        o->placementQueued_ = false;
+        f(*o);
+      }
+    movedScratch_.clear();
+  }
 
  private:
   friend class SceneObject;
@@ -324,6 +336,8 @@ class Runtime {
 
   std::vector<Handle> destroyObjects_;
   std::vector<Handle> destroyComponents_;
+  std::vector<Handle> movedObjects_;  // see takeMovedObjects
+  std::vector<Handle> movedScratch_;
   TimerQueue destroyTimers_;  // delayed destructions: owner = handle, name 0 object / 1 component
   std::vector<std::function<void()>> mainQueue_;
   std::vector<std::function<void()>> mainWork_;  // the batch being run; kept to reuse its storage

@@ -73,7 +73,9 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
   const Vec3 worldScale = lossyScale();
   if (parent_) std::erase(parent_->children_, this);
   else if (scene_) std::erase(scene_->roots_, this);
+  for (SceneObject* o = parent_; o; o = o->parent_) o->watchesBelow_ -= watchesBelow_;
   parent_ = parent;
+  for (SceneObject* o = parent_; o; o = o->parent_) o->watchesBelow_ += watchesBelow_;
   if (parent) {
     parent->children_.push_back(this);
     if (scene_ != parent->scene_) {
@@ -98,7 +100,24 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
   if (live_) runtime_->refreshActivity(*this, parent ? parent->activeInHierarchy_ : true);
 }
 
-void SceneObject::touch() { stamp_ = ++g_stamp; }
+void SceneObject::touch() {
+  stamp_ = ++g_stamp;
+  if (watchesBelow_ && !placementQueued_) {
+    placementQueued_ = true;
+    runtime_->movedObjects_.push_back(handle_);
+  }
+}
+
+void SceneObject::watchPlacement() {
+  ++ownWatches_;
+  for (SceneObject* o = this; o; o = o->parent_) ++o->watchesBelow_;
+}
+
+void SceneObject::unwatchPlacement() {
+  if (ownWatches_ == 0) return;
+  --ownWatches_;
+  for (SceneObject* o = this; o; o = o->parent_) --o->watchesBelow_;
+}
 
 std::uint64_t SceneObject::placementStamp() const {
   std::uint64_t s = stamp_;

@@ -91,6 +91,16 @@ class SceneObject {
   // Grows whenever the world placement of this object may have changed (its own or an ancestor's).
   std::uint64_t placementStamp() const;
 
+  // For an engine module that follows where objects are (the physics world follows its colliders'
+  // objects): while an object is watched, a change of its placement or an ancestor's puts the
+  // changed object on the runtime's list (Runtime::takeMovedObjects), so the module looks at what
+  // moved instead of every object it follows. Counted: each watch is taken back once.
+  void watchPlacement();
+  void unwatchPlacement();
+  bool placementWatched() const { return ownWatches_ != 0; }
+  // Whether something at or below this object is watched.
+  bool watchedBelow() const { return watchesBelow_ != 0; }
+
   // Components, in the order they were added.
   const std::vector<Component*>& components() const { return components_; }
   template <class T>
@@ -189,6 +199,9 @@ class SceneObject {
   Vec3 pendingEuler_{0.0f};
   Vec3 localScale_{1.0f};
   std::uint64_t stamp_ = 0;
+  std::uint32_t ownWatches_ = 0;
+  std::uint32_t watchesBelow_ = 0;  // this object's and its descendants'
+  bool placementQueued_ = false;    // on the runtime's list of moved objects
   mutable Mat4 worldMatrix_{1.0f};
   mutable Quat worldRotation_ = identityQuat();
   mutable std::uint64_t worldMatrixStamp_ = 0;  // the placement stamp the cached values were made at

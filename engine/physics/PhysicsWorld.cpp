@@ -5,11 +5,15 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <typeinfo>
 
 #include "engine/core/Runtime.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/ShapeRays.h"
+#include "engine/physics/SphereCollider.h"
 
 namespace eng {
 
@@ -382,6 +386,7 @@ struct PhysicsWorld::Impl {
 
   std::vector<Proxy*> rayCandidates;  // kept between queries, so a ground check allocates nothing
   std::vector<Proxy*> triggerCandidates;
+  std::vector<std::uint32_t> movedProxies;  // of the step being pushed
   std::uint32_t pass = 1;  // trigger passes so far, plus one
   bool moved(const Proxy& p) const { return p.movedAt == pass; }
   std::vector<std::uint32_t> movedIds;  // colliders moved before this pass, perhaps some twice or gone
@@ -434,9 +439,11 @@ struct PhysicsWorld::Impl {
     p->handle = c.handle();
     p->object = &c.object();
     p->isCharacter = dynamic_cast<CharacterController*>(&c) != nullptr;
+    p->source = sourceOf(c);
     markDirty(*p);
     proxies[id] = std::move(p);
     c.proxy_ = id;
+    c.object().watchPlacement();
     ++proxyCount;
   }
 
@@ -448,6 +455,7 @@ struct PhysicsWorld::Impl {
     std::erase_if(overlaps, [h](const TriggerPair& o) { return o.key.a == h || o.key.b == h; });
     std::erase_if(touching, [h](const PairKey& k) { return k.a == h || k.b == h; });
     unplace(*p);
+    p->object->unwatchPlacement();
     proxies[c.proxy_].reset();
     freeProxies.push_back(c.proxy_);
     std::push_heap(freeProxies.begin(), freeProxies.end(), std::greater<>());
@@ -779,15 +787,59 @@ struct PhysicsWorld::Impl {
     for (const auto& [k, v] : collisions) deliverCollision(k, v);
   }
 
+  static ShapeSource sourceOf(const Collider& c) {
+    const std::type_info& t = typeid(c);
+    if (t == typeid(BoxCollider)) return ShapeSource::Box;
+    if (t == typeid(SphereCollider)) return ShapeSource::Sphere;
+    if (t == typeid(CapsuleCollider)) return ShapeSource::Capsule;
+    if (t == typeid(CharacterController)) return ShapeSource::Character;
+    return ShapeSource::Other;
+  }
+
+  // Whether the collider's shape fields are still what it was placed with: read straight from the
+  // fields its class's shape() reads, as every collider is looked at every step.
+  static bool samePlacedShape(const Proxy& p) {
+    const Collider& c = *p.collider;
+    if (c.center != p.center || (c.isTrigger && !p.isCharacter) != p.trigger) return false;
+    switch (p.source) {
+      case ShapeSource::Box: return static_cast<const BoxCollider&>(c).size == p.desc.size;
+      case ShapeSource::Sphere: return static_cast<const SphereCollider&>(c).radius == p.desc.radius;
+      case ShapeSource::Capsule: {
+        const auto& capsule = static_cast<const CapsuleCollider&>(c);
+        return capsule.radius == p.desc.radius && capsule.height == p.desc.height;
+      }
+      case ShapeSource::Character: {
+        const auto& character = static_cast<const CharacterController&>(c);
+        return character.radius == p.desc.radius && character.height == p.desc.height;
+      }
+      case ShapeSource::Other: break;
+    }
+    return c.shape() == p.desc;
+  }
+
+  // The colliders at or below a moved object.
+  void collectMoved(const SceneObject& o) {
+    if (o.placementWatched())
+      for (Component* c : o.components())
+        if (auto* col = dynamic_cast<Collider*>(c); col && col->proxy_) movedProxies.push_back(col->proxy_);
+    for (const SceneObject* ch : o.children())
+      if (ch->watchedBelow()) collectMoved(*ch);
+  }
+
   void pushPlacements() {
     for (std::size_t i = 1; i < proxies.size(); ++i) {
       Proxy* p = proxies[i].get();
+      if (p && !p->dirty && !samePlacedShape(*p)) markDirty(*p);
+    }
+    // Only colliders whose object or an ancestor moved can have a new placement; they are taken in
+    // id order, as Bullet's trees grow by the order of their updates.
+    movedProxies.clear();
+    rt.takeMovedObjects([this](const SceneObject& o) { collectMoved(o); });
+    std::sort(movedProxies.begin(), movedProxies.end());
+    movedProxies.erase(std::unique(movedProxies.begin(), movedProxies.end()), movedProxies.end());
+    for (const std::uint32_t id : movedProxies) {
+      Proxy* p = id < proxies.size() ? proxies[id].get() : nullptr;
       if (!p || p->dirty) continue;
-      if (!(p->collider->shape() == p->desc) || p->collider->center != p->center ||
-          (p->collider->isTrigger && !p->isCharacter) != p->trigger) {
-        markDirty(*p);
-        continue;
-      }
       const std::uint64_t stamp = p->object->placementStamp();
       if (stamp == p->stamp) continue;
       p->stamp = stamp;
