@@ -222,7 +222,7 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
     if (!col->isTrigger && o.getComponent<eng::Renderer>()) continue;  // the renderer stands for it
     if (!visible(o)) continue;
     const eng::ColliderShape s = col->shape();
-    eng::Mat4 model = glm::translate(o.localToWorld(), col->center);
+    eng::Mat4 model = glm::translate(o.localToWorld(), col->center.get());
     const GpuMesh* mesh = nullptr;
     switch (s.kind) {
       case eng::ColliderShape::Kind::Box:

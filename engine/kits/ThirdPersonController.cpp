@@ -226,7 +226,7 @@ void ThirdPersonController::updateCrouch(bool crouch) {
 bool ThirdPersonController::blockedAbove(const CapsuleCollider& cap) const {
   PhysicsWorld* world = PhysicsWorld::of(runtime());
   if (!world) return false;
-  const float top = cap.center.y + cap.height * 0.5f;
+  const float top = cap.center.get().y + cap.height * 0.5f;
   const float standingTop = standCenter_.y + standHeight_ * 0.5f;
   if (standingTop <= top) return false;
   RaycastHit hit;

@@ -5,7 +5,7 @@ namespace eng {
 
 class BoxCollider : public Collider {
  public:
-  Vec3 size{1.0f};
+  ShapeField<Vec3> size{Vec3(1.0f)};
 
   ColliderShape shape() const override;
   static void reflect(ClassBuilder<BoxCollider>& b);

@@ -23,15 +23,68 @@ struct ColliderShape {
   friend bool operator==(const ColliderShape&, const ColliderShape&) = default;
 };
 
+// A field that gives a collider its shape. Assigning one counts as an edit; the physics world
+// compares colliders' shapes with what it placed only after an edit, as nearly all never change.
+inline std::uint64_t shapeFieldEdits = 0;
+// Set once an animation curve drives a shape field (it writes through a pointer): from then on
+// shapes are compared every step.
+inline bool shapeFieldsAnimated = false;
+
+template <class T>
+class ShapeField {
+ public:
+  ShapeField(const T& v = T{}) : v_(v) {}  // NOLINT: stands for a plain T
+  ShapeField(const ShapeField&) = default;
+  ShapeField& operator=(const ShapeField& other) { return *this = other.v_; }
+  ShapeField& operator=(const T& v) {
+    v_ = v;
+    ++shapeFieldEdits;
+    return *this;
+  }
+  operator const T&() const { return v_; }  // NOLINT: reads as a plain T
+  const T& get() const { return v_; }
+  friend bool operator==(const ShapeField& a, const T& b) { return a.v_ == b; }
+  // Where an animation curve writes it.
+  T& animatedValue() {
+    shapeFieldsAnimated = true;
+    return v_;
+  }
+
+ private:
+  T v_;
+};
+
+template <class T>
+struct FieldTraits<ShapeField<T>> {
+  static const char* typeName() { return FieldTraits<T>::typeName(); }
+  static bool read(const nlohmann::json& j, ShapeField<T>& out, LoadContext& ctx) {
+    T v = out.get();
+    if (!FieldTraits<T>::read(j, v, ctx)) return false;
+    out = v;
+    return true;
+  }
+  static nlohmann::json write(const ShapeField<T>& v) { return FieldTraits<T>::write(v.get()); }
+  static void remap(ShapeField<T>&, const RefRemap&) {}
+};
+
+namespace detail {
+template <class T>
+struct FloatChannels<ShapeField<T>> {
+  static constexpr int count = FloatChannels<T>::count;
+  static constexpr const char* names = FloatChannels<T>::names;
+  static float* at(ShapeField<T>& v, int i) { return FloatChannels<T>::at(v.animatedValue(), i); }
+};
+}  // namespace detail
+
 class Collider : public Component {
  public:
-  bool isTrigger = false;
-  Vec3 center{0.0f};  // in the object's frame
+  ShapeField<bool> isTrigger = false;
+  ShapeField<Vec3> center{Vec3(0.0f)};  // in the object's frame
 
   // The Rigidbody on this object or its nearest ancestor, or nullptr (a static collider).
   Rigidbody* attachedRigidbody() const;
 
-  // Changes to the shape fields are picked up at the next physics step.
+  // Changes to the shape fields (isTrigger and center too) are picked up at the next physics step.
   virtual ColliderShape shape() const = 0;
 
   static void reflect(ClassBuilder<Collider>& b);

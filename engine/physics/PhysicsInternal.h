@@ -28,8 +28,6 @@ struct Body;
 
 // Where a collider sits in the dynamics world. Triggers are not in it.
 enum class Placement { None, Static, Compound, Character };
-// Where a collider's shape fields are, by its class.
-enum class ShapeSource { Box, Sphere, Capsule, Character, Other };
 
 // The world's record of one enabled collider.
 struct Proxy {
@@ -38,7 +36,6 @@ struct Proxy {
   Handle handle;
   SceneObject* object = nullptr;
   bool isCharacter = false;
-  ShapeSource source = ShapeSource::Other;
   bool trigger = false;        // as placed
   bool dirty = true;           // placement or shape to be redone at the next sync
   std::uint32_t movedAt = 0;   // the trigger pass it was last placed or moved before

@@ -5,15 +5,11 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
-#include <typeinfo>
 
 #include "engine/core/Runtime.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/ShapeRays.h"
-#include "engine/physics/SphereCollider.h"
 
 namespace eng {
 
@@ -387,6 +383,7 @@ struct PhysicsWorld::Impl {
   std::vector<Proxy*> rayCandidates;  // kept between queries, so a ground check allocates nothing
   std::vector<Proxy*> triggerCandidates;
   std::vector<std::uint32_t> movedProxies;  // of the step being pushed
+  std::uint64_t shapeEditsSeen = 0;         // shapeFieldEdits when shapes were last compared
   std::uint32_t pass = 1;  // trigger passes so far, plus one
   bool moved(const Proxy& p) const { return p.movedAt == pass; }
   std::vector<std::uint32_t> movedIds;  // colliders moved before this pass, perhaps some twice or gone
@@ -439,7 +436,6 @@ struct PhysicsWorld::Impl {
     p->handle = c.handle();
     p->object = &c.object();
     p->isCharacter = dynamic_cast<CharacterController*>(&c) != nullptr;
-    p->source = sourceOf(c);
     markDirty(*p);
     proxies[id] = std::move(p);
     c.proxy_ = id;
@@ -514,7 +510,7 @@ struct PhysicsWorld::Impl {
   btTransform worldTransformOf(const Proxy& p) const {
     const SceneObject& o = *p.object;
     const Quat r = o.rotation();
-    const Vec3 centre = o.position() + r * (p.collider->center * o.lossyScale());
+    const Vec3 centre = o.position() + r * (p.collider->center.get() * o.lossyScale());
     return btTransform(p.isCharacter ? btQuaternion::getIdentity() : toBt(r), toBt(centre));
   }
 
@@ -787,34 +783,10 @@ struct PhysicsWorld::Impl {
     for (const auto& [k, v] : collisions) deliverCollision(k, v);
   }
 
-  static ShapeSource sourceOf(const Collider& c) {
-    const std::type_info& t = typeid(c);
-    if (t == typeid(BoxCollider)) return ShapeSource::Box;
-    if (t == typeid(SphereCollider)) return ShapeSource::Sphere;
-    if (t == typeid(CapsuleCollider)) return ShapeSource::Capsule;
-    if (t == typeid(CharacterController)) return ShapeSource::Character;
-    return ShapeSource::Other;
-  }
-
-  // Whether the collider's shape fields are still what it was placed with: read straight from the
-  // fields its class's shape() reads, as every collider is looked at every step.
+  // Whether the collider's shape fields are still what it was placed with.
   static bool samePlacedShape(const Proxy& p) {
     const Collider& c = *p.collider;
-    if (c.center != p.center || (c.isTrigger && !p.isCharacter) != p.trigger) return false;
-    switch (p.source) {
-      case ShapeSource::Box: return static_cast<const BoxCollider&>(c).size == p.desc.size;
-      case ShapeSource::Sphere: return static_cast<const SphereCollider&>(c).radius == p.desc.radius;
-      case ShapeSource::Capsule: {
-        const auto& capsule = static_cast<const CapsuleCollider&>(c);
-        return capsule.radius == p.desc.radius && capsule.height == p.desc.height;
-      }
-      case ShapeSource::Character: {
-        const auto& character = static_cast<const CharacterController&>(c);
-        return character.radius == p.desc.radius && character.height == p.desc.height;
-      }
-      case ShapeSource::Other: break;
-    }
-    return c.shape() == p.desc;
+    return c.shape() == p.desc && c.center.get() == p.center && (c.isTrigger && !p.isCharacter) == p.trigger;
   }
 
   // The colliders at or below a moved object.
@@ -827,9 +799,12 @@ struct PhysicsWorld::Impl {
   }
 
   void pushPlacements() {
-    for (std::size_t i = 1; i < proxies.size(); ++i) {
-      Proxy* p = proxies[i].get();
-      if (p && !p->dirty && !samePlacedShape(*p)) markDirty(*p);
+    if (shapeFieldEdits != shapeEditsSeen || shapeFieldsAnimated) {
+      shapeEditsSeen = shapeFieldEdits;
+      for (std::size_t i = 1; i < proxies.size(); ++i) {
+        Proxy* p = proxies[i].get();
+        if (p && !p->dirty && !samePlacedShape(*p)) markDirty(*p);
+      }
     }
     // Only colliders whose object or an ancestor moved can have a new placement; they are taken in
     // id order, as Bullet's trees grow by the order of their updates.

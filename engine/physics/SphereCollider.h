@@ -5,7 +5,7 @@ namespace eng {
 
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;
+  ShapeField<float> radius = 0.5f;
 
   ColliderShape shape() const override;
   static void reflect(ClassBuilder<SphereCollider>& b);

@@ -217,6 +217,22 @@ TEST_F(TriggerTest, ShapeChangesTakeEffectAtTheNextStep) {
   expectAll({"enter Ball", "exit Ball"}, {"enter Zone", "exit Zone"});
 }
 
+// An animation curve writes the field where it lies, not through an assignment.
+TEST(AnimatedShapeTest, AShapeAnAnimationGrowsTakesEffectAsItGrows) {
+  TestRuntime t{{.withGame = false}};
+  t->registry().add<Recorder>("Recorder");
+  const json grow = {{"component", "BoxCollider"}, {"field", "size.x"}, {"keys", {{0, 2}, {1, 8}}}};
+  t->assets().setData({{"controllers", {{"Grow", {{"default", "Wide"}, {"states", {{"Wide", {{"curves", {grow}}}}}}}}}}});
+  json scene = kScene;
+  scene["objects"][0]["components"].push_back({{"type", "Animator"}, {"controller", "Grow"}});
+  scene["objects"][1]["position"] = {3, 0, 0};
+  t.load(scene);
+  t.frames(12);
+  EXPECT_EQ(t.get<Recorder>("Ball", 0).events, Events{});
+  t.frames(48);  // wide enough by 0.5 s
+  EXPECT_EQ(t.get<Recorder>("Ball", 0).events, Events{"enter Zone"});
+}
+
 const json kDrop = json::parse(R"({"objects": [
   {"name": "Ground", "position": [0, -0.5, 0], "components": [
     {"type": "BoxCollider", "size": [10, 1, 10]}, {"type": "Recorder"}, {"type": "Recorder", "enabled": false}]},
