@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <set>
 #include <system_error>
@@ -18,24 +19,12 @@ struct Refused {
 
 }  // namespace
 
-std::string parseJson(std::string_view text, nlohmann::json& out) {
+namespace {
+
+// Parses with `check` called on every event; what it throws is the reason for refusing the text.
+template <class Check>
+std::string parseChecked(std::string_view text, nlohmann::json& out, Check&& check) {
   using nlohmann::json;
-  std::vector<std::set<std::string, std::less<>>> keys;  // of each object being read
-  auto check = [&keys](int depth, json::parse_event_t event, json& parsed) {
-    if (depth > kMaxJsonDepth) throw Refused{fmt::format("nested deeper than {} levels", kMaxJsonDepth)};
-    switch (event) {
-      case json::parse_event_t::object_start: keys.emplace_back(); break;
-      case json::parse_event_t::object_end:
-        if (!keys.empty()) keys.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second)
-          throw Refused{"key " + quoteJson(parsed) + " given twice in one object"};
-        break;
-      default: break;
-    }
-    return true;
-  };
   try {
     out = json::parse(text.begin(), text.end(), check);
   } catch (const Refused& r) {
@@ -48,8 +37,56 @@ std::string parseJson(std::string_view text, nlohmann::json& out) {
   return {};
 }
 
-std::string readJsonFile(const std::filesystem::path& file, nlohmann::json& out) {
-  const std::string name = printableText(file.string());
+struct DuplicateKey {};
+
+}  // namespace
+
+std::string parseJson(std::string_view text, nlohmann::json& out) {
+  using nlohmann::json;
+  auto tooDeep = [](int depth) {
+    if (depth > kMaxJsonDepth) throw Refused{fmt::format("nested deeper than {} levels", kMaxJsonDepth)};
+  };
+  // Keys are counted, and an object with fewer members than keys had one twice; only then is the
+  // text read again with every key kept, to name it.
+  std::vector<std::size_t> counts;  // of each object being read
+  try {
+    return parseChecked(text, out, [&](int depth, json::parse_event_t event, json& parsed) {
+      tooDeep(depth);
+      switch (event) {
+        case json::parse_event_t::object_start: counts.push_back(0); break;
+        case json::parse_event_t::key: ++counts.back(); break;
+        case json::parse_event_t::object_end:
+          if (parsed.size() != counts.back()) throw DuplicateKey{};
+          counts.pop_back();
+          break;
+        default: break;
+      }
+      return true;
+    });
+  } catch (const DuplicateKey&) {
+  }
+  std::vector<std::set<std::string, std::less<>>> keys;  // of each object being read
+  return parseChecked(text, out, [&](int depth, json::parse_event_t event, json& parsed) {
+    tooDeep(depth);
+    switch (event) {
+      case json::parse_event_t::object_start: keys.emplace_back(); break;
+      case json::parse_event_t::object_end:
+        if (!keys.empty()) keys.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second)
+          throw Refused{"key " + quoteJson(parsed) + " given twice in one object"};
+        break;
+      default: break;
+    }
+    return true;
+  });
+}
+
+namespace {
+
+// The file's bytes, or "" in `text` and the reason (starting with the file's name) returned.
+std::string readText(const std::filesystem::path& file, const std::string& name, std::string& text) {
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);
   if (ec || !std::filesystem::exists(status)) return name + ": cannot be read (" + (ec ? ec.message() : "missing") + ")";
@@ -59,10 +96,38 @@ std::string readJsonFile(const std::filesystem::path& file, nlohmann::json& out)
   if (size > kMaxJsonFileBytes) return fmt::format("{}: larger than {} MB", name, kMaxJsonFileBytes >> 20);
   std::ifstream in(file, std::ios::binary);
   if (!in) return name + ": cannot be read";
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) return name + ": cannot be read";
+  return {};
+}
+
+}  // namespace
+
+std::string readJsonFile(const std::filesystem::path& file, nlohmann::json& out) {
+  const std::string name = printableText(file.string());
+  std::string text;
+  if (std::string why = readText(file, name, text); !why.empty()) return why;
   if (std::string why = parseJson(text, out); !why.empty()) return name + ": " + why;
   return {};
+}
+
+std::shared_ptr<const nlohmann::json> JsonFileCache::read(const std::filesystem::path& file, std::string& why) {
+  const std::string name = printableText(file.string());
+  std::string text;
+  why = readText(file, name, text);
+  if (!why.empty()) return nullptr;
+  Entry& e = entries_[file.string()];
+  if (e.data && e.text == text) return e.data;
+  auto data = std::make_shared<nlohmann::json>();
+  why = parseJson(text, *data);
+  if (!why.empty()) {
+    why = name + ": " + why;
+    e = {};
+    return nullptr;
+  }
+  e.text = std::move(text);
+  e.data = std::move(data);
+  return e.data;
 }
 
 std::string quoteJson(const nlohmann::json& value, std::size_t max) {

@@ -145,8 +145,9 @@ class SceneBuilder final : public LoadContext {
       return;
     }
     const auto file = partsDir_ / (name + ".json");
-    nlohmann::json data;
-    if (!readJson(file, data, errors_)) return;
+    const auto parsed = rt_.scenes().readSceneFile(file, errors_);
+    if (!parsed) return;
+    const nlohmann::json& data = *parsed;
     const std::string outer = std::exchange(file_, file.string());
     object_.clear();
     if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
@@ -384,6 +385,7 @@ bool SceneManager::setDataDir(const std::filesystem::path& dir) {
   buildList_.clear();
   templates_.clear();
   templateCache_.clear();
+  sceneFiles_.clear();
   std::vector<std::string> errors;
   nlohmann::json build;
   if (readJsonFile(dir / "build.json", build, errors)) {
@@ -479,13 +481,21 @@ bool SceneManager::loadNow(std::string_view name, bool additive) {
     return false;
   }
   const auto file = dataDir_ / "scenes" / (std::string(name) + ".json");
-  nlohmann::json data;
-  if (!readJsonFile(file, data, errors)) {
+  const auto data = readSceneFile(file, errors);
+  if (!data) {
     for (const auto& e : errors) runtime_.log().error(e);
     runtime_.log().error(fmt::format("Scene \"{}\" not loaded", name));
     return false;
   }
-  return build(std::string(name), data, file.string(), additive, errors) != nullptr;
+  return build(std::string(name), *data, file.string(), additive, errors) != nullptr;
+}
+
+std::shared_ptr<const nlohmann::json> SceneManager::readSceneFile(const std::filesystem::path& file,
+                                                                  std::vector<std::string>& errors) {
+  std::string why;
+  auto data = sceneFiles_.read(file, why);
+  if (!data) errors.push_back(std::move(why));
+  return data;
 }
 
 Scene* SceneManager::loadFromJson(const std::string& name, const nlohmann::json& data, bool additive,

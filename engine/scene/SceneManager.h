@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/JsonFile.h"
 #include "engine/math/Types.h"
 
 namespace eng {
@@ -69,6 +70,8 @@ class SceneManager {
   // At `position`, keeping the rotation stored in the template.
   SceneObject* instantiateTemplate(std::string_view name, Vec3 position, SceneObject* parent = nullptr);
   const nlohmann::json* templateData(std::string_view name);
+  // A scene or fragment file, parsed; a file read again unchanged is not parsed again.
+  std::shared_ptr<const nlohmann::json> readSceneFile(const std::filesystem::path& file, std::vector<std::string>& errors);
   SceneObject* copy(SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
 
   // Every problem of the whole data directory, one line each. `inspect`, when given, sees every scene
@@ -101,6 +104,7 @@ class SceneManager {
   std::vector<std::string> buildList_;
   std::map<std::string, std::filesystem::path, std::less<>> templates_;
   std::map<std::string, nlohmann::json, std::less<>> templateCache_;
+  JsonFileCache sceneFiles_;
   std::vector<Request> pending_;
 };
 

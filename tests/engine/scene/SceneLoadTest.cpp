@@ -251,6 +251,30 @@ TEST_F(SceneLoadTest, FragmentsGiveTheirObjectsToTheIncludingObject) {
   EXPECT_TRUE(r->scenes().check().empty());
 }
 
+TEST_F(SceneLoadTest, ASceneLoadedAgainReadsItsFilesAsTheyAreNow) {
+  const auto dir = testsupport::freshTempDir();
+  writeFile(dir / "build.json", R"({"scenes": ["City"]})");
+  writeFile(dir / "scenes/City.json", R"({"objects": [{"name": "Story", "include": "Rescue"}]})");
+  writeFile(dir / "parts/Rescue.json", R"({"objects": [{"name": "Diana"}]})");
+  TestRuntime r({.withGame = false, .dataDir = dir});
+  ASSERT_TRUE(r->scenes().loadNow("City"));
+  ASSERT_TRUE(r->scenes().loadNow("City"));  // unchanged: the same objects again
+  EXPECT_NE(r->findPath("Story/Diana"), nullptr);
+
+  writeFile(dir / "parts/Rescue.json", R"({"objects": [{"name": "Boat"}]})");
+  ASSERT_TRUE(r->scenes().loadNow("City"));
+  EXPECT_EQ(r->findPath("Story/Diana"), nullptr);
+  EXPECT_NE(r->findPath("Story/Boat"), nullptr);
+
+  writeFile(dir / "scenes/City.json", R"({"objects": [{"name": "Pier", "include": "Rescue"}]})");
+  ASSERT_TRUE(r->scenes().loadNow("City"));
+  EXPECT_NE(r->findPath("Pier/Boat"), nullptr);
+
+  writeFile(dir / "scenes/City.json", R"({"objects": [)");
+  EXPECT_FALSE(r->scenes().loadNow("City"));
+  EXPECT_NE(r->findPath("Pier/Boat"), nullptr);  // a failed load leaves the game where it was
+}
+
 TEST_F(SceneLoadTest, FragmentErrorsNameTheFragmentAndNamesStayInsideTheParts) {
   const auto dir = testsupport::freshTempDir();
   writeFile(dir / "build.json", R"({"scenes": ["S"]})");
