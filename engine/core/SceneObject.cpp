@@ -109,14 +109,18 @@ void SceneObject::touch() {
 }
 
 void SceneObject::watchPlacement() {
-  ++ownWatches_;
   for (SceneObject* o = this; o; o = o->parent_) ++o->watchesBelow_;
 }
 
 void SceneObject::unwatchPlacement() {
-  if (ownWatches_ == 0) return;
-  --ownWatches_;
+  if (!placementWatched()) return;
   for (SceneObject* o = this; o; o = o->parent_) --o->watchesBelow_;
+}
+
+bool SceneObject::placementWatched() const {
+  std::uint32_t below = 0;
+  for (const SceneObject* ch : children_) below += ch->watchesBelow_;
+  return watchesBelow_ > below;
 }
 
 std::uint64_t SceneObject::placementStamp() const {
@@ -140,7 +144,7 @@ void SceneObject::setLocalScale(Vec3 s) {
 }
 Vec3 SceneObject::localEulerAngles() const { return eulerFromQuat(turn()); }
 void SceneObject::setLocalEulerAngles(Vec3 degrees) {
-  pendingEuler_ = degrees;
+  localRotation_ = Quat(0.0f, degrees.x, degrees.y, degrees.z);
   eulerPending_ = true;
   touch();
 }

@@ -97,7 +97,7 @@ class SceneObject {
   // moved instead of every object it follows. Counted: each watch is taken back once.
   void watchPlacement();
   void unwatchPlacement();
-  bool placementWatched() const { return ownWatches_ != 0; }
+  bool placementWatched() const;  // costs its children
   // Whether something at or below this object is watched.
   bool watchedBelow() const { return watchesBelow_ != 0; }
 
@@ -165,7 +165,8 @@ class SceneObject {
   // parts' angles every frame that only a renderer ever reads.
   const Quat& turn() const {
     if (eulerPending_) {
-      localRotation_ = glm::normalize(quatFromEuler(pendingEuler_));
+      // The angles wait where the rotation goes.
+      localRotation_ = glm::normalize(quatFromEuler(Vec3(localRotation_.x, localRotation_.y, localRotation_.z)));
       eulerPending_ = false;
     }
     return localRotation_;
@@ -185,6 +186,9 @@ class SceneObject {
   bool live_ = false;  // committed: lifecycle calls happen
   bool unlinkPending_ = false;  // destroyed; leaves its parent's or scene's list when the batch ends
   bool pruneChildren_ = false;  // some children wait to leave children_
+  bool placementQueued_ = false;  // on the runtime's list of moved objects
+  mutable bool eulerPending_ = false;
+  std::uint32_t watchesBelow_ = 0;  // placement watches of this object and its descendants
   // The runtime's lookup index: objects of one name, and of one tag, are linked together.
   SceneObject* nameNext_ = nullptr;
   SceneObject* namePrev_ = nullptr;
@@ -194,14 +198,9 @@ class SceneObject {
   std::vector<SceneObject*> children_;
   std::vector<Component*> components_;
   Vec3 localPosition_{0.0f};
-  mutable Quat localRotation_ = identityQuat();
-  mutable bool eulerPending_ = false;
-  Vec3 pendingEuler_{0.0f};
+  mutable Quat localRotation_ = identityQuat();  // x, y, z: angles set while eulerPending_
   Vec3 localScale_{1.0f};
   std::uint64_t stamp_ = 0;
-  std::uint32_t ownWatches_ = 0;
-  std::uint32_t watchesBelow_ = 0;  // this object's and its descendants'
-  bool placementQueued_ = false;    // on the runtime's list of moved objects
   mutable Mat4 worldMatrix_{1.0f};
   mutable Quat worldRotation_ = identityQuat();
   mutable std::uint64_t worldMatrixStamp_ = 0;  // the placement stamp the cached values were made at
