@@ -50,6 +50,21 @@ TEST_F(PlacementTest, ACollidersPlaceFollowsItsObjectAndEveryAncestor) {
   EXPECT_EQ(below(50, 3), "");
 }
 
+TEST_F(PlacementTest, AColliderLeftOnAnObjectStillFollowsItWhenAnotherGoes) {
+  SceneObject& post = t.obj("Post");
+  auto& second = post.addComponent<BoxCollider>();
+  second.center = Vec3(0, 0, 4);
+  ASSERT_EQ(below(0, -16), "Post");
+  second.setEnabled(false);
+  post.setPosition({8, 0, -20});
+  EXPECT_EQ(below(8, -20), "Post");
+  EXPECT_EQ(below(8, -16), "");
+  // Moved along with its parent as well.
+  post.setParent(&t.obj("Carrier"));
+  t.obj("Carrier").setPosition({0, 0, 40});
+  EXPECT_EQ(below(8, 0), "Post");
+}
+
 TEST_F(PlacementTest, AnObjectMovedAndDestroyedInOneFrameLeavesNothingBehind) {
   t.obj("Post").setPosition({3, 0, -20});
   t->destroy(t.obj("Post"));
