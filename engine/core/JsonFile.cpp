@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -16,10 +16,6 @@ namespace {
 struct Refused {
   std::string why;
 };
-
-}  // namespace
-
-namespace {
 
 // Parses with `check` called on every event; what it throws is the reason for refusing the text.
 template <class Check>
