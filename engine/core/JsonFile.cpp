@@ -112,18 +112,15 @@ std::shared_ptr<const nlohmann::json> JsonFileCache::read(const std::filesystem:
   std::string text;
   why = readText(file, name, text);
   if (!why.empty()) return nullptr;
-  Entry& e = entries_[file.string()];
-  if (e.data && e.text == text) return e.data;
+  const auto known = entries_.find(file.string());
+  if (known != entries_.end() && known->second.text == text) return known->second.data;
   auto data = std::make_shared<nlohmann::json>();
-  why = parseJson(text, *data);
-  if (!why.empty()) {
+  if (why = parseJson(text, *data); !why.empty()) {
     why = name + ": " + why;
-    e = {};
     return nullptr;
   }
-  e.text = std::move(text);
-  e.data = std::move(data);
-  return e.data;
+  entries_.insert_or_assign(file.string(), Entry{std::move(text), data});
+  return data;
 }
 
 std::string quoteJson(const nlohmann::json& value, std::size_t max) {

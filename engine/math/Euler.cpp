@@ -54,8 +54,8 @@ Vec3 normalizeEulerDegrees(Vec3 degrees) {
 }
 
 Quat quatFromEuler(Vec3 degrees) {
-  // Rides pose many parts at the same angles one after another: the last answer is kept, by the
-  // bits of its angles (no rotation to start with, which is what all three zeros give).
+  // The parts of a ride turned to the same angles are read one after another: the last answer is
+  // kept, by the bits of its angles (no rotation to start with, which is what all three zeros give).
   thread_local Vec3 lastDegrees(0.0f);
   thread_local Quat lastTurn(1.0f, 0.0f, 0.0f, 0.0f);
   if (std::memcmp(&degrees, &lastDegrees, sizeof degrees) == 0) return lastTurn;

@@ -496,12 +496,21 @@ struct PhysicsWorld::Impl {
     --bodyCount;
   }
 
+  // The records of the colliders at or below an object. Every collider in the world watches its
+  // object's placement, so the walk goes only where the watches are.
+  template <class F>
+  void forEachProxyBelow(const SceneObject& o, F&& f) {
+    if (o.placementWatched())
+      for (Component* c : o.components())
+        if (auto* col = dynamic_cast<Collider*>(c))
+          if (Proxy* p = proxy(*col)) f(*p);
+    for (const SceneObject* ch : o.children())
+      if (ch->watchedBelow()) forEachProxyBelow(*ch, f);
+  }
+
   // Colliders below an object, whose carrying body may have changed.
-  void markSubtree(SceneObject& o) {
-    for (Component* c : o.components())
-      if (auto* col = dynamic_cast<Collider*>(c))
-        if (Proxy* p = proxy(*col)) markDirty(*p);
-    for (SceneObject* ch : o.children()) markSubtree(*ch);
+  void markSubtree(const SceneObject& o) {
+    forEachProxyBelow(o, [this](Proxy& p) { markDirty(p); });
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -789,15 +798,6 @@ struct PhysicsWorld::Impl {
     return c.shape() == p.desc && c.center.get() == p.center && (c.isTrigger && !p.isCharacter) == p.trigger;
   }
 
-  // The colliders at or below a moved object.
-  void collectMoved(const SceneObject& o) {
-    if (o.placementWatched())
-      for (Component* c : o.components())
-        if (auto* col = dynamic_cast<Collider*>(c); col && col->proxy_) movedProxies.push_back(col->proxy_);
-    for (const SceneObject* ch : o.children())
-      if (ch->watchedBelow()) collectMoved(*ch);
-  }
-
   void pushPlacements() {
     if (shapeFieldEdits != shapeEditsSeen || shapeFieldsAnimated) {
       shapeEditsSeen = shapeFieldEdits;
@@ -809,7 +809,9 @@ struct PhysicsWorld::Impl {
     // Only colliders whose object or an ancestor moved can have a new placement; they are taken in
     // id order, as Bullet's trees grow by the order of their updates.
     movedProxies.clear();
-    rt.takeMovedObjects([this](const SceneObject& o) { collectMoved(o); });
+    rt.takeMovedObjects([this](const SceneObject& o) {
+      forEachProxyBelow(o, [this](const Proxy& p) { movedProxies.push_back(p.id); });
+    });
     std::sort(movedProxies.begin(), movedProxies.end());
     movedProxies.erase(std::unique(movedProxies.begin(), movedProxies.end()), movedProxies.end());
     for (const std::uint32_t id : movedProxies) {
@@ -909,6 +911,16 @@ struct PhysicsWorld::Impl {
   // ---------------------------------------------------------------------------------------------
   // Reports
 
+  // Whether a test just run found the shapes inside each other.
+  bool penetrationIn(btCollisionAlgorithm& algorithm) {
+    manifolds.resize(0);
+    algorithm.getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+      for (int j = 0; j < manifolds[i]->getNumContacts(); ++j)
+        if (manifolds[i]->getContactPoint(j).getDistance() < 0) return true;
+    return false;
+  }
+
   // Whether two colliders' shapes overlap where they were last placed. The older goes first, and
   // the test starts afresh, so the answer does not hang on what was tested before.
   bool penetrating(const Proxy& x, const Proxy& y) {
@@ -921,15 +933,7 @@ struct PhysicsWorld::Impl {
     if (!algorithm) return false;
     btManifoldResult result(&wa, &wb);
     algorithm->processCollision(&wa, &wb, qworld->getDispatchInfo(), &result);
-    manifolds.resize(0);
-    algorithm->getAllContactManifolds(manifolds);
-    bool inside = false;
-    for (int i = 0; i < manifolds.size() && !inside; ++i)
-      for (int j = 0; j < manifolds[i]->getNumContacts(); ++j)
-        if (manifolds[i]->getContactPoint(j).getDistance() < 0) {
-          inside = true;
-          break;
-        }
+    const bool inside = penetrationIn(*algorithm);
     algorithm->~btCollisionAlgorithm();
     qdispatcher->freeCollisionAlgorithm(algorithm);
     return inside;
@@ -954,12 +958,7 @@ struct PhysicsWorld::Impl {
     for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
     btManifoldResult result(&wa, &wb);
     pair.m_algorithm->processCollision(&wa, &wb, qworld->getDispatchInfo(), &result);
-    manifolds.resize(0);
-    pair.m_algorithm->getAllContactManifolds(manifolds);
-    for (int i = 0; i < manifolds.size(); ++i)
-      for (int j = 0; j < manifolds[i]->getNumContacts(); ++j)
-        if (manifolds[i]->getContactPoint(j).getDistance() < 0) return true;
-    return false;
+    return penetrationIn(*pair.m_algorithm);
   }
 
   // A pair overlaps only if its shapes overlap now. Only pairs with a collider that was placed or
@@ -1417,9 +1416,7 @@ struct PhysicsWorld::Impl {
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(centre)));
     OverlapCallback cb(&probe, hitTriggers);
     contactsWith(probe, hitTriggers, cb);
-    std::sort(cb.found.begin(), cb.found.end(),
-              [](const Proxy* x, const Proxy* y) { return x->handle.packed() < y->handle.packed(); });
-    cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
+    sortCandidates(cb.found);
     for (Proxy* p : cb.found) out.push_back(p->collider);
     return out;
   }

@@ -227,7 +227,7 @@ TEST(AnimatedShapeTest, AShapeAnAnimationGrowsTakesEffectAsItGrows) {
   scene["objects"][0]["components"].push_back({{"type", "Animator"}, {"controller", "Grow"}});
   scene["objects"][1]["position"] = {3, 0, 0};
   t.load(scene);
-  t.frames(12);
+  t.frames(12);  // about 0.2 s: 3.2 wide, the ball's side at 2.5 still outside
   EXPECT_EQ(t.get<Recorder>("Ball", 0).events, Events{});
   t.frames(48);  // wide enough by 0.5 s
   EXPECT_EQ(t.get<Recorder>("Ball", 0).events, Events{"enter Zone"});
