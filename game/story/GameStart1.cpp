@@ -153,6 +153,9 @@ void GameStart1::onTriggerEnter(Collider& other) {
       hide(Box);
       break;
     case 3:  // the girl reached
+      // func7 switches the volume back on under the player, which reads as a new reach; once the
+      // girl has been taken there is no one left to hand over.
+      if (!Girl || !Girl->activeSelf()) break;
       box(object())->setEnabled(false);
       mutbaceffect->play("Mtecucich 0");
       invoke("func7", 0.9);
