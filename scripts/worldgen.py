@@ -427,10 +427,13 @@ def city():
             # The pub door: route code 4, then the loading router opens "Pub".
             box("Pub Door", (1030, STREET_Y + 1.5, 709), (4, 3, 1), trigger=True,
                 extra=[{"type": "lvl2", "tuft": "Player", "level": "Loading", "lvl": True}]),
-            # The air over the airstrip's far end: an aeroplane taking off northwards (or the free-fly
-            # body) brings "North Hill" into the city. Walkers and cars are not tagged "Player".
+            # The air over the airstrip's far end: an aircraft flying over it (or the free-fly body)
+            # brings "North Hill" into the city. The aircraft are named, not tagged: boarding the
+            # helicopter takes "Player" off the aeroplane. Walkers and cars do not count.
             box("North Hill Approach", ((AIRSTRIP[0] + AIRSTRIP[1]) / 2, STREET_Y + 100, 1080), (60, 200, 160),
-                trigger=True, extra=[{"type": "AdditiveLoad", "level": "North Hill"}]),
+                trigger=True, extra=[{"type": "AdditiveLoad", "level": "North Hill", "riders": [
+                    "Vehicles/Aeroplane/Aeroplane", "Vehicles/Helicopter/Helicopter",
+                    "Vehicles/Flying Car/Flying Car"]}]),
         ]),
         group("Vehicles", [
             place("Helicopter", "City/Helicopter"), place("Aeroplane", "City/Aeroplane"),
