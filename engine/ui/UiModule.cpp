@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TimelineDirector.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/VolumePrompt.h"
 
 namespace eng {
 
@@ -101,6 +102,7 @@ void installUi(Runtime& runtime) {
   r.add<SceneLoader>("SceneLoader");
   r.add<UiRect>("UiRect");
   r.add<PanelSwitch>("PanelSwitch");
+  r.add<VolumePrompt>("VolumePrompt");
 
   registerScenarioStep("press", pressStep);
   registerScenarioStep("toggle", toggleStep);
