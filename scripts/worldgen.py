@@ -158,36 +158,134 @@ def first_run_check(before, after):
             "children": [{"name": "Before Rescue"}, {"name": "After Rescue", "active": False}] if own else []}
 
 
-def hud(places=()):
-    """The in-game interface: money, countdown, dialogue panel, vehicle buttons, skip, menu and pause,
-    and the pause panel, with the menu buttons bound to `But` on "Controls"."""
+# The interface is laid out on the 1280 x 720 reference screen by anchors, so it holds on 16:9, 19.5:9
+# and 4:3 windows: pause top left, money top right, the objective top centre, the joystick bottom left,
+# the actions bottom right and the modal panels centred. Buttons are at least 88 reference pixels high.
+MARGIN = 24
+BUTTON_H = 96
+PANEL_COLOUR = [0.06, 0.08, 0.12, 0.86]
+
+
+def rect(anchor, offset, size, pivot=None, **extra):
+    r = {"type": "UiRect", "anchor": list(anchor), "offset": list(offset), "size": list(size),
+         "pivot": list(pivot if pivot is not None else anchor)}
+    r.update(extra)
+    return r
+
+
+def centred(offset, size, **extra):
+    """A place on a centred panel, `offset` from the screen's centre."""
+    return rect((0.5, 0.5), offset, size, (0.5, 0.5), **extra)
+
+
+def ui_button(name, bindings, label, place, active=True, keys=None):
+    b = {"type": "Button", "onClick": bindings}
+    if keys:
+        b["keys"] = keys
+    o = {"name": name, "components": [b, place],
+         "children": [{"name": "Text", "components": [{"type": "Text", "text": label}]}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def ui_text(name, value, place, active=True, color=None):
+    t = {"type": "Text", "text": value}
+    if color:
+        t["color"] = color
+    o = {"name": name, "components": [t, place]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def bind(target, component, op, arg=None):
+    b = {"target": target, "component": component, "op": op}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def panel_backdrop(size):
+    """The dark card behind a centred panel's controls."""
+    return {"name": "Backdrop", "components": [{"type": "Image", "color": PANEL_COLOUR}, centred((0, 0), size)]}
+
+
+def jump_button(path):
+    """Under the right thumb: a tap is a press of the "Jump" input button."""
+    o = ui_button("Jump", [bind(path, "InputButton", "Press")], "Jump", rect((1, 1), (-MARGIN, -MARGIN), (260, BUTTON_H)))
+    o["components"].insert(1, {"type": "InputButton", "button": "Jump"})
+    return o
+
+
+# The two columns of a centred panel and its rows, from the screen's centre.
+PANEL_COLUMNS = (-210, 210)
+PANEL_ROWS = (-120, -10, 100, 210)
+
+
+def hud(places=(), pause_places=(), extras=(), jump=True):
+    """The in-game interface: money, the on-foot controls, the countdown and dialogue slots, pause; the
+    pause panel (time stands still while it is up) and, from it, the extras panel with the camera and
+    showcase toggles that are no part of play. The menu buttons are bound to `But` on "Controls"."""
+    col_l, col_r = PANEL_COLUMNS
     canvas = {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-        text("Money", "1000"),
-        text("Countdown", "0", active=False),
-        {"name": "Dialogue", "active": False, "children": [text("Text", "")]},
-        {"name": "Skip", "active": False, "components": [{"type": "Button"}]},
-        button("Pause", "Controls", "PanelSwitch", "Show"),
+        {"name": "Coin Icon", "components": [{"type": "Image", "color": [1.0, 0.8, 0.15, 1.0]},
+                                             rect((1, 0), (-236, 34), (52, 52))]},
+        ui_text("Money", "1000", rect((1, 0), (-MARGIN, 28), (196, 64)), color=[1.0, 0.85, 0.2, 1.0]),
+        {"name": "Countdown", "active": False, "components": [{"type": "Text", "text": "0"}, rect((0.5, 0), (8, 76), (140, 60), (0, 0))],
+         "children": [ui_text("Label", "Time left", rect((0.5, 0), (-8, 84), (200, 44), (1, 0)))]},
+        {"name": "Dialogue", "active": False, "children": [
+            ui_text("Text", "", rect((0.5, 1), (0, -150), (760, 44)))]},
+        ui_button("Skip", [], "Skip", rect((1, 1), (-MARGIN, -MARGIN), (200, BUTTON_H)), active=False),
+        # A paused game stands still; Continue restores the pace.
+        ui_button("Pause", [bind("Controls", "PanelSwitch", "Show"), bind("Controls", "TimeScaleControl", "SetTimeScale", 0)],
+                  "Pause", rect((0, 0), (MARGIN, MARGIN), (150, 88)), keys=["Escape", "GamepadStart"]),
         {"name": "Vehicle Buttons", "children": [
-            {"name": "Get In", "active": False, "components": [{"type": "Button"}]},
-            {"name": "Get Out", "active": False, "components": [{"type": "Button"}]}]},
-        button("Cam Up", "Controls", "But", "CamButtonUp"),
-        button("Cam Down", "Controls", "But", "CamButtonUp2"),
-        button("Brake", "Controls", "But", "CamBrake"),
-        button("Release", "Controls", "But", "CamBrake2"),
+            # The on-foot joystick; the boarding scripts hide this group with the on-foot buttons.
+            {"name": "Joystick", "components": [{"type": "Touchpad"}, rect((0, 1), (40, -40), (240, 240))]},
+            *([jump_button("Canvas/Vehicle Buttons/Jump")] if jump else []),
+            ui_button("Get In", [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
+            ui_button("Get Out", [], "Get out", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False)]},
         *places,
     ]}
-    pause = {"name": "Pause Canvas", "active": False, "components": [{"type": "Canvas"}], "children": [
-        button("Continue", "Controls", "But", "Continue"),
-        button("Restart", "Controls", "But", "rlod1"),
-        button("Menu", "Controls", "But", "MENU"),
-        button("Exit", "Controls", "But", "exitGame"),
+    pause = {"name": "Pause Canvas", "active": False, "components": [{"type": "Canvas"}, centred((0, 0), (900, 580), modal=True)], "children": [
+        panel_backdrop((900, 580)),
+        ui_text("Title", "Paused", centred((0, -230), (400, 56))),
+        ui_button("Continue", [bind("Controls", "But", "Continue")], "Continue", centred((col_l, PANEL_ROWS[0]), (380, BUTTON_H)),
+                  keys=["Escape", "GamepadB", "GamepadStart"]),
+        # The reload keeps the clock as it finds it: a restart from the pause panel starts at the menus' pace.
+        ui_button("Restart", [bind("Controls", "But", "rlod1"), bind("Controls", "TimeScaleControl", "SetTimeScale", 1.4)],
+                  "Restart", centred((col_l, PANEL_ROWS[1]), (380, BUTTON_H))),
+        ui_button("Menu", [bind("Controls", "But", "MENU")], "Menu", centred((col_l, PANEL_ROWS[2]), (380, BUTTON_H))),
+        ui_button("Exit", [bind("Controls", "But", "exitGame")], "Exit", centred((col_l, PANEL_ROWS[3]), (380, BUTTON_H))),
+        ui_button("Extras", [bind("Extras Canvas", "PanelSwitch", "Show"), bind("Controls", "PanelSwitch", "Hide")],
+                  "Extras", centred((col_r, PANEL_ROWS[0]), (380, BUTTON_H))),
+        *pause_places,
+    ]}
+    # Three columns of toggles that are no part of play; the scene's own (music, effects) in the middle
+    # and right columns.
+    extras_canvas = {"name": "Extras Canvas", "active": False,
+                     "components": [{"type": "Canvas"}, centred((0, 0), (1060, 620), modal=True), {"type": "PanelSwitch", "target": "Extras Canvas"}],
+                     "children": [
+        panel_backdrop((1060, 620)),
+        ui_text("Title", "Extras", centred((0, -250), (400, 56))),
+        *[ui_button(name, [bind("Controls", "But", op)], name, centred((-330, y), (300, BUTTON_H)))
+          for (name, op), y in zip((("Cam Up", "CamButtonUp"), ("Cam Down", "CamButtonUp2"), ("Brake", "CamBrake"),
+                                    ("Release", "CamBrake2")), EXTRAS_ROWS)],
+        ui_button("Back", [bind("Extras Canvas", "PanelSwitch", "Hide"), bind("Controls", "PanelSwitch", "Show")],
+                  "Back", centred((0, EXTRAS_ROWS[3]), (300, BUTTON_H)), keys=["Escape", "GamepadB"]),
+        *extras,
     ]}
     controls = {"name": "Controls", "components": [
         {"type": "But", "menuCanvas": "Pause Canvas", "Canvas": "Canvas"},
         {"type": "Animator", "controller": "CameraRig"},
         {"type": "Vignette", "enabled": False},
-        {"type": "PanelSwitch", "target": "Pause Canvas"}]}
-    return [canvas, pause, controls]
+        {"type": "PanelSwitch", "target": "Pause Canvas"},
+        {"type": "TimeScaleControl"}]}
+    return [canvas, pause, extras_canvas, controls]
+
+
+EXTRAS_ROWS = (-150, -40, 70, 180)
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -443,7 +541,10 @@ def city():
         group("Ambience", [place("Day Night", "City/DayNight"), place("Ambience", "City/Ambience")]),
         place("Fairground", "City/Rides", position=(1180, STREET_Y + KERB + 0.3, 860)),
         *hud([place("Opening", "City/OpeningHud"), place("Missions", "City/MissionsHud"),
-              place("Vehicles", "City/VehiclesHud"), place("Store", "City/StoreHud")]),
+              place("Vehicles", "City/VehiclesHud"), place("Store", "City/StoreHud")],
+             pause_places=[place("Free Fly", "City/FreeFlyButtonHud")],
+             extras=[place("Showcase", "City/ExtrasHud")], jump=False),
+        place("Free Fly HUD", "City/FreeFlyHud"),
         marker_hud(17),
     ]}
 
@@ -486,7 +587,7 @@ def pub():
         player((0, 0, -4)),
         group("Story", [place("Pub", "Pub/Pub")]),
         group("Ambience", [place("Ambience", "Pub/Ambience")]),
-        *hud(),
+        *hud(extras=[place("Jukebox", "Pub/ExtrasHud")]),
         marker_hud(0),
     ]}
 

@@ -10,6 +10,24 @@ float Touchpad::horizontal() const {
   return in ? in->joystickAxis(horizontalAxisName) : 0.0f;
 }
 
+void Touchpad::onEnable() {
+  Input* in = Input::of(runtime());
+  if (!in || !feedsAxes) return;
+  fedHorizontal_ = horizontalAxisName;
+  fedVertical_ = verticalAxisName;
+  in->feedAxisFromJoystick(fedHorizontal_, true);
+  in->feedAxisFromJoystick(fedVertical_, true);
+}
+
+void Touchpad::onDisable() {
+  Input* in = Input::of(runtime());
+  if (!in || (fedHorizontal_.empty() && fedVertical_.empty())) return;
+  in->feedAxisFromJoystick(fedHorizontal_, false);
+  in->feedAxisFromJoystick(fedVertical_, false);
+  fedHorizontal_.clear();
+  fedVertical_.clear();
+}
+
 float Touchpad::vertical() const {
   Input* in = Input::of(runtime());
   return in ? in->joystickAxis(verticalAxisName) : 0.0f;
