@@ -551,7 +551,8 @@ def city():
 
 def startgame():
     return {"objects": [
-        *common((1105, 23, 555), first_run=("Story/Rescue", "Story/Home Coming"), follow="Player",
+        # The camera looks over the player's shoulder at the lake, where the girl falls in.
+        *common((1104, 22.6, 557.5), (7, 80, 0), first_run=("Story/Rescue", "Story/Home Coming"), follow="Player",
                 orbit=orbit_rig(x_axis="", turn_pad="Camera Rig/Turn Pad")),
         world(),
         player((1110, STREET_Y, 560), (0, 90, 0)),

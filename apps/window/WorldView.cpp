@@ -826,30 +826,20 @@ void WorldView::drawPass(Pass pass, bool upload, ViewStats& stats) {
   }
 }
 
-// The camera the window draws through: the main camera, else the first one switched on.
-static const eng::Camera* viewCamera(eng::Runtime& rt) {
-  eng::Ref<eng::Camera> main = eng::Camera::main(rt);
-  if (main) return main.get();
-  for (eng::Camera* c : rt.componentsOf<eng::Camera>())
-    if (c->enabled()) return c;
-  return nullptr;
-}
-
 ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
   ViewStats stats;
   width_ = width;
   height_ = height;
   time_ = rt.time().time();
-  const eng::Camera* camera = viewCamera(rt);
+  // The same choice of camera as the scenarios' "inView".
+  const eng::Camera* camera = eng::Camera::active(rt);
   const eng::Vec3 eye = camera ? camera->object().position() : eng::Vec3(0, 2, -10);
-  const eng::Vec3 forward = camera ? camera->object().forward() : eng::Vec3(0, 0, 1);
-  const eng::Vec3 up = camera ? camera->object().up() : eng::Vec3(0, 1, 0);
-  const float fov = camera ? camera->fieldOfView() : 60.0f;
   const float nearClip = camera ? std::max(0.01f, camera->nearClipPlane()) : 0.3f;
   const float farClip = camera ? std::max(nearClip + 1.0f, camera->farClipPlane()) : 1000.0f;
   const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
-  viewProj_ = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, farClip) *
-              glm::lookAtLH(eye, eye + forward, up);
+  viewProj_ = camera ? camera->viewProjection(aspect)
+                     : glm::perspectiveLH_NO(glm::radians(60.0f), aspect, nearClip, farClip) *
+                           glm::lookAtLH(eye, eye + eng::Vec3(0, 0, 1), eng::Vec3(0, 1, 0));
   drawnOnce_ = true;
 
   // The sun is the brightest directional light; point lights nearest the eye come next.

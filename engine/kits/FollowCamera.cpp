@@ -4,9 +4,15 @@
 #include <cmath>
 
 #include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
 #include "engine/kits/KitMath.h"
+#include "engine/render/Camera.h"
 
 namespace eng {
+
+namespace {
+constexpr float kSwingBack = 0.8f;  // per second: how fast an undragged chase view returns behind
+}
 
 void FollowCamera::reflect(ClassBuilder<FollowCamera>& b) {
   b.field("target", &FollowCamera::target)
@@ -14,12 +20,22 @@ void FollowCamera::reflect(ClassBuilder<FollowCamera>& b) {
       .field("distance", &FollowCamera::distance)
       .field("height", &FollowCamera::height)
       .field("damping", &FollowCamera::damping)
-      .field("orbit", &FollowCamera::orbit);
+      .field("orbit", &FollowCamera::orbit)
+      .field("turnAxisName", &FollowCamera::turnAxisName)
+      .field("turnSpeed", &FollowCamera::turnSpeed)
+      .field("handOverTime", &FollowCamera::handOverTime);
 }
 
 void FollowCamera::onEnable() {
   snap_ = true;
+  glide_ = 1.0f;
+  followed_ = target;
+  turn_ = 0.0f;
+  // A vehicle's camera taking over from the player's: the view glides from where the player's was.
+  if (Ref<Camera> main = Camera::main(runtime()); main && &main->object() != &object() && main->enabled())
+    startGlide(main->object().position(), main->object().rotation());
   if (!orbit) return;
+  orbit->setDriven(true);
   // The rig starts circling from where the chase camera would have put the view.
   if (!handedOver_) place();
   handedOver_ = true;
@@ -34,12 +50,64 @@ bool FollowCamera::desiredPlacement(Vec3& position, Vec3& pivot) const {
   SceneObject* t = target.get();
   if (!t) return false;
   pivot = t->position() + t->rotation() * targetOffset;
-  position = t->position() - kit::flatDir(t->forward()) * distance + Vec3(0.0f, height, 0.0f);
+  const Vec3 behind = kit::yawRotation(turn_) * kit::flatDir(t->forward());
+  position = t->position() - behind * distance + Vec3(0.0f, height, 0.0f);
   return true;
 }
 
+bool FollowCamera::onFoot() const { return orbit && (!target || target.get() == orbit->target.get()); }
+
+void FollowCamera::startGlide(Vec3 position, Quat rotation) {
+  if (handOverTime <= 0.0f) return;
+  glideFromPosition_ = position;
+  glideFromRotation_ = rotation;
+  glide_ = 0.0f;
+}
+
 void FollowCamera::lateUpdate() {
-  if (!orbit) place();
+  SceneObject& self = object();
+  if (target.get() != followed_.get()) {
+    // Into a car or out of it: from the view as it is now, not with a jump.
+    followed_ = target;
+    turn_ = 0.0f;
+    startGlide(self.position(), self.rotation());
+    // Back on foot the rig goes on from the way the chase view looked.
+    if (orbit && onFoot()) orbit->setYaw(self.eulerAngles().y);
+  }
+  if (orbit && onFoot()) {
+    if (orbit->isActiveAndEnabled() && orbit->ready()) orbit->place();
+  } else {
+    chase();
+  }
+  if (orbit) rigYaw_ = orbit->yaw();
+  if (glide_ >= 1.0f) return;
+  const float dt = runtime().time().deltaTime();
+  glide_ = handOverTime > 0.0f ? std::min(1.0f, glide_ + dt / handOverTime) : 1.0f;
+  const float s = glide_ * glide_ * (3.0f - 2.0f * glide_);
+  self.setPositionAndRotation(glm::mix(glideFromPosition_, self.position(), s),
+                              glm::normalize(glm::slerp(glideFromRotation_, self.rotation(), s)));
+}
+
+void FollowCamera::readTurn() {
+  // The drag turns the view; left alone, the view swings back behind the target.
+  float dragged = 0.0f;
+  if (orbit) {
+    dragged = std::remainder(orbit->yaw() - rigYaw_, 360.0f);
+  } else if (!turnAxisName.empty()) {
+    if (Input* in = Input::of(runtime())) dragged = in->hookedAxis(turnAxisName) * turnSpeed;
+  }
+  if (!std::isfinite(dragged)) dragged = 0.0f;
+  if (dragged != 0.0f) {
+    turn_ = std::remainder(turn_ + dragged, 360.0f);
+  } else if (turn_ != 0.0f) {
+    turn_ *= std::exp(-kSwingBack * runtime().time().deltaTime());
+    if (std::abs(turn_) < 0.01f) turn_ = 0.0f;
+  }
+}
+
+void FollowCamera::chase() {
+  readTurn();
+  place();
 }
 
 void FollowCamera::place() {

@@ -23,7 +23,10 @@ void OrbitCameraRig::reflect(ClassBuilder<OrbitCameraRig>& b) {
       .field("maxPitch", &OrbitCameraRig::maxPitch);
 }
 
-void OrbitCameraRig::onStart() { yaw_ = object().eulerAngles().y; }
+void OrbitCameraRig::onStart() {
+  yaw_ = object().eulerAngles().y;
+  ready_ = true;
+}
 
 void OrbitCameraRig::update() {
   Input* in = Input::of(runtime());
@@ -37,6 +40,10 @@ void OrbitCameraRig::update() {
 }
 
 void OrbitCameraRig::lateUpdate() {
+  if (!driven_) place();
+}
+
+void OrbitCameraRig::place() {
   const Quat rot = quatFromEuler(Vec3(pitch, yaw_, 0.0f));
   if (SceneObject* t = target.get()) {
     const Vec3 pivot = t->position() + Vec3(0.0f, height, 0.0f);
