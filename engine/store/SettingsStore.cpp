@@ -156,6 +156,12 @@ SettingsStore::SettingsStore(fs::path file, ProblemSink problems)
 
 SettingsStore::~SettingsStore() { closeDb(true); }
 
+namespace {
+SettingsStore::WriteHook writeHook = nullptr;
+}  // namespace
+
+void SettingsStore::setWriteHook(WriteHook hook) { writeHook = hook; }
+
 // ---- opening --------------------------------------------------------------------------------------
 
 void SettingsStore::open() {
@@ -565,6 +571,7 @@ void SettingsStore::write(std::string_view key, Value value) {
       for (auto it = unsaved_.begin(); it != unsaved_.end();) it = save(it->first, it->second) ? unsaved_.erase(it) : std::next(it);
     }
   }
+  if (persistent_ && writeHook) writeHook();
   StoreEvent event{StoreEvent::Kind::Written, std::string(key), toJson(value)};
   auto it = cache_.find(key);
   if (it == cache_.end()) cache_.emplace(std::string(key), std::move(value));
@@ -593,6 +600,7 @@ void SettingsStore::deleteAll() {
   }
   unsaved_.clear();
   cache_.clear();
+  if (persistent_ && writeHook) writeHook();
   notify(StoreEvent{StoreEvent::Kind::Cleared, {}, nullptr});
 }
 
@@ -601,6 +609,7 @@ void SettingsStore::flush() {
   if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
     report("settings store " + shown(file_) + ": could not checkpoint (" + lastError() +
            "); the values are safe in the -wal file");
+  if (writeHook) writeHook();
 }
 
 void SettingsStore::setObserver(Observer observer) { observer_ = std::move(observer); }

@@ -91,6 +91,10 @@ class SettingsStore {
   // Called after every write (Written, with key and value) and deleteAll (Cleared). It sees every change
   // the getters see, also one that could not be saved (that one is reported through the ProblemSink too).
   void setObserver(Observer observer);
+  // Called after every write, reset and flush of any store, once the file holds it (the browser build
+  // copies the save folder to lasting storage then). A plain function: no store owns it.
+  using WriteHook = void (*)();
+  static void setWriteHook(WriteHook hook);
 
   // Reads one key straight from a save file, bypassing any open store (what a crash would leave).
   // Returns "" on success, with `found` telling whether the key is there, or why the file could not

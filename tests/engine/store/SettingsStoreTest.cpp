@@ -412,6 +412,48 @@ TEST_F(SettingsStoreTest, FlushCheckpointsIntoTheMainFile) {
   EXPECT_TRUE(problems_.empty());
 }
 
+// What the browser build's hook copies to lasting storage: at each call the files already hold every
+// write so far, so a copy taken then (main file and journal, as a page's storage keeps them) has it.
+namespace {
+fs::path hookFile, hookCopy;
+int hookCalls = 0;
+void copySaveFolder() {
+  ++hookCalls;
+  fs::remove_all(hookCopy);
+  fs::create_directories(hookCopy);
+  for (const char* suffix : {"", "-wal"})
+    if (fs::exists(withSuffix(hookFile, suffix)))
+      fs::copy_file(withSuffix(hookFile, suffix), withSuffix(hookCopy / "prefs.db", suffix));
+}
+}  // namespace
+
+TEST_F(SettingsStoreTest, WriteHookSeesEveryWriteInTheFile) {
+  hookFile = db_;
+  hookCopy = dir_ / "copy";
+  hookCalls = 0;
+  SettingsStore::setWriteHook(&copySaveFolder);
+  {
+    SettingsStore store(db_, sink());
+    store.setInt("player_money", 1015);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(query(hookCopy / "prefs.db", "SELECT value FROM prefs WHERE key = 'player_money'"), (Rows{{"1015"}}));
+    store.setString("Car0", "");
+    store.flush();
+    EXPECT_EQ(hookCalls, 3);
+    store.deleteAll();
+    EXPECT_EQ(hookCalls, 4);
+    EXPECT_EQ(query(hookCopy / "prefs.db", "SELECT count(*) FROM prefs"), (Rows{{"0"}}));
+  }
+  {
+    SettingsStore memory({}, sink());  // nothing lasting to copy
+    memory.setInt("a", 1);
+    memory.deleteAll();
+    EXPECT_EQ(hookCalls, 4);
+  }
+  SettingsStore::setWriteHook(nullptr);
+  EXPECT_TRUE(problems_.empty());
+}
+
 TEST_F(SettingsStoreTest, CloseCheckpointsAndRemovesTheWal) {
   {
     SettingsStore store(db_, sink());
