@@ -834,6 +834,7 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
   // The same choice of camera as the scenarios' "inView".
   const eng::Camera* camera = eng::Camera::active(rt);
   const eng::Vec3 eye = camera ? camera->object().position() : eng::Vec3(0, 2, -10);
+  const eng::Vec3 forward = camera ? camera->object().forward() : eng::Vec3(0, 0, 1);
   const float nearClip = camera ? std::max(0.01f, camera->nearClipPlane()) : 0.3f;
   const float farClip = camera ? std::max(nearClip + 1.0f, camera->farClipPlane()) : 1000.0f;
   const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
