@@ -1,4 +1,4 @@
-// What the story's and the ambience's scripts keep for themselves (flags, cached animators, the race
+// What the story's, the ambience's and the small objects' scripts keep for themselves (flags, cached animators, the race
 // arrow's copy) is read by scenarios and dumps, but a scene that sets it does not load.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@ TEST(ScriptStateTest, SceneDataCannotSetAScriptsOwnState) {
       {"CatCall", "isClicked"},        {"CatCall", "_agent"},       {"HudController", "isClicked2"},
       {"GameStart", "animPivot1"},     {"GameStart1", "countdownText"}, {"Pizza", "animPivot"},
       {"fartrigger2", "ann"},          {"RandomMusic", "playing"},  {"ShowMoney", "defaultColor"},
+      {"FlipScaleMesh", "isScale"},    {"FlipScaleMesh", "dotProd"},
   };
   TestRuntime t;
   for (const auto& [type, key] : cases) {
