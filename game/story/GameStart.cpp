@@ -68,9 +68,9 @@ void GameStart::reflect(ClassBuilder<GameStart>& b) {
       .field("Shor", &GameStart::Shor)
       .field("Skip", &GameStart::Skip)
       .field("Txt", &GameStart::Txt)
-      .field("animPivot", &GameStart::animPivot)
-      .field("animPivot1", &GameStart::animPivot1)
-      .field("animPivot2", &GameStart::animPivot2);
+      .state("animPivot", &GameStart::animPivot)
+      .state("animPivot1", &GameStart::animPivot1)
+      .state("animPivot2", &GameStart::animPivot2);
   b.op("func3", &GameStart::func3).op("func4", &GameStart::func4).op("func5", &GameStart::func5);
 }
 

@@ -207,8 +207,8 @@ void HudController::reflect(ClassBuilder<HudController>& b) {
       .field("Canvas", &HudController::Canvas)
       .field("Sound", &HudController::Sound)
       .field("time", &HudController::time)
-      .field("isClicked", &HudController::isClicked)
-      .field("isClicked2", &HudController::isClicked2);
+      .state("isClicked", &HudController::isClicked)
+      .state("isClicked2", &HudController::isClicked2);
   b.staticField("opshisave", &HudController::opshisave);
   b.op("target1", &HudController::target1)
       .op("Reload", &HudController::Reload)
