@@ -18,6 +18,7 @@
 #include "engine/nav/NavMeshBake.h"
 #include "engine/runner/ScenarioRunner.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/LayoutCheck.h"
 #include "engine/store/SettingsStore.h"
 #include "game/GameModules.h"
 #include "game/flow/LevelCheck.h"
@@ -206,6 +207,7 @@ int check(const std::string& data) {
     if (line.level == eng::LogLevel::Error) errors.push_back(line.text);
   for (const auto& e : game::levelCheck(rt)) errors.push_back(e);
   for (const auto& e : game::unplacedClasses(rt)) errors.push_back(e);
+  for (const auto& e : eng::layoutCheck(rt)) errors.push_back(e);
   for (const auto& e : eng::bakeNavMeshes(data, game::freshRuntime, false).problems) errors.push_back(e);
   for (const auto& e : errors) std::cout << e << '\n';
   if (errors.empty()) std::cout << "data in " << data << ": no problems\n";
