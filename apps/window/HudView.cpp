@@ -274,7 +274,13 @@ void HudView::build(eng::Runtime& rt, const WorldView& world, const ViewStats& s
   loadingBar(rt, w, h);
   if (options.interactive) adButtons(rt, w, h);
   texts_.clear();
-  for (const auto& entry : screen_.entries()) texts_ += entry + "\n";
+  boxes_.clear();
+  for (const auto& item : screen_.items)
+    if (screen_.seen(item)) {
+      const std::string entry = item.kind == eng::UiKind::Control ? "[" + item.text + "]" : item.text;
+      texts_ += entry + "\n";
+      boxes_ += fmt::format("{}\t{:.0f} {:.0f} {:.0f} {:.0f}\n", entry, item.box.x, item.box.y, item.box.w, item.box.h);
+    }
   if (options.overlay) {
     const std::string text =
         fmt::format("{:.2f} ms frame  {:.2f} ms game  {:.2f} ms draw  target {}\n{} drawn  {} culled  {} lights  shadows {}  {} lines\nscene {}",

@@ -40,6 +40,8 @@ class HudView {
   // Everything the last frame showed as a scenario's screen expectation reads it, one per line
   // (screenshots carry them along).
   const std::string& lastTexts() const { return texts_; }
+  // The same with each entry's box in drawable pixels: "[Play]\t12 12 160 64" (what a test clicks).
+  const std::string& lastBoxes() const { return boxes_; }
 
  private:
   void items(eng::Runtime& rt, const eng::UiScreen& screen, bool interactive);
@@ -54,7 +56,7 @@ class HudView {
   void stickMove(float x, float y, SdlInput* input);
   void stickUp(SdlInput* input);
 
-  std::string texts_;
+  std::string texts_, boxes_;
   eng::UiScreen screen_;
   // Who holds the joystick: the mouse, a finger (its id) or nobody.
   enum class Holder { None, Mouse, Finger } holder_ = Holder::None;

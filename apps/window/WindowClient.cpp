@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -170,6 +171,14 @@ class Session {
         // The interface's texts beside the picture, one per line, so a test can read what it shows.
         std::ofstream(file + ".txt") << hud_.lastTexts();
       }
+    if (!options_.hudFile.empty() && hud_.lastBoxes() != hudWritten_) {
+      // Whole or not at all: a reader never sees half a file.
+      const std::string tmp = options_.hudFile + ".part";
+      std::ofstream(tmp, std::ios::binary | std::ios::trunc) << hud_.lastBoxes();
+      std::error_code ec;
+      std::filesystem::rename(tmp, options_.hudFile, ec);
+      hudWritten_ = hud_.lastBoxes();
+    }
     SDL_GL_SwapWindow(w_.window);
     audio_->update(rt_);
     pace(start);
@@ -239,6 +248,7 @@ class Session {
   std::unique_ptr<AudioOut> audio_;
   std::shared_ptr<SdlInput> input_;
   HudView hud_;
+  std::string hudWritten_;
   FrameTimes times_;
   Clock::time_point last_ = Clock::now();
   long long framesShown_ = 0;
