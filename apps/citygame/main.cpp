@@ -255,6 +255,7 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   windowCmd->add_option("--frames", wo.view.frames, "Close after this many frames");
   windowCmd->add_flag("--overlay", wo.view.overlay, "Show the frame times (also F3)");
+  windowCmd->add_flag("--only-shots", wo.view.onlyShots, "With --scenario: draw only the frames --screenshot writes");
   windowCmd->add_option("--hud-file", wo.view.hudFile, "Keep this file listing what the interface shows, each text and control with its box");
   windowCmd->add_option("--screenshot", shots, "FRAME:FILE.png, write the picture after that frame, and the interface's texts to FILE.png.txt (repeatable)");
 #endif

@@ -137,6 +137,12 @@ class Session {
 
   // Events, then (when `advance`) one runtime frame, then the picture. false once the window closed.
   bool frame(bool advance) {
+    if (options_.onlyShots && !advance &&
+        std::none_of(options_.screenshots.begin(), options_.screenshots.end(),
+                     [&](const auto& s) { return s.first == framesShown_ + 1; })) {
+      ++framesShown_;
+      return true;
+    }
     const auto start = Clock::now();
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(w_.window, &width, &height);

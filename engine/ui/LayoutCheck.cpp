@@ -24,7 +24,7 @@ struct Aspect {
 };
 constexpr Aspect kAspects[] = {{"16:9", 1280, 720}, {"19.5:9", 2340, 1080}, {"4:3", 1024, 768}};
 
-std::string quoted(const UiItem& i) { return "\"" + i.object->path() + "\""; }
+std::string quoted(const UiItem& i) { return fmt::format("\"{}\"", i.object->path()); }
 
 // One finding, and the screens and panel states it was seen on.
 struct Finding {
