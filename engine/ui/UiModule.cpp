@@ -18,6 +18,7 @@
 #include "engine/ui/TimeScaleControl.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/UiNavigator.h"
+#include "engine/ui/ShownFor.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/VolumePrompt.h"
 
@@ -256,6 +257,7 @@ void installUi(Runtime& runtime) {
   r.add<UiRect>("UiRect");
   r.add<PanelSwitch>("PanelSwitch");
   r.add<VolumePrompt>("VolumePrompt");
+  r.add<ShownFor>("ShownFor");
   r.add<TimeScaleControl>("TimeScaleControl");
   if (!UiNavigator::of(runtime)) runtime.addSubsystem<UiNavigator>(runtime);
 
