@@ -1,5 +1,8 @@
 #include "apps/window/SdlInput.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace citygame {
 
 namespace {
@@ -29,6 +32,30 @@ eng::Key keyOf(SDL_Scancode s) {
   }
 }
 
+eng::Key padKeyOf(Uint8 b) {
+  using eng::Key;
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return Key::GamepadA;
+    case SDL_CONTROLLER_BUTTON_B: return Key::GamepadB;
+    case SDL_CONTROLLER_BUTTON_X: return Key::GamepadX;
+    case SDL_CONTROLLER_BUTTON_Y: return Key::GamepadY;
+    case SDL_CONTROLLER_BUTTON_START: return Key::GamepadStart;
+    case SDL_CONTROLLER_BUTTON_BACK: return Key::GamepadBack;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::GamepadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::GamepadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::GamepadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::GamepadRight;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return Key::GamepadLeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::GamepadRightShoulder;
+    default: return Key::None;
+  }
+}
+
+// A resting stick never reads exactly zero; within this it counts as centred.
+constexpr float kStickDeadZone = 0.2f;
+// Right-stick deflection to mouse-axis units per frame, about a brisk mouse drag.
+constexpr float kLookPerFrame = 1.2f;
+
 int mouseButtonOf(Uint8 b) {
   switch (b) {
     case SDL_BUTTON_LEFT: return 0;
@@ -40,7 +67,11 @@ int mouseButtonOf(Uint8 b) {
 
 }  // namespace
 
-void SdlInput::handle(const SDL_Event& e, int width, int height, bool hudHasMouse) {
+SdlInput::~SdlInput() {
+  for (auto& [id, pad] : controllers_) SDL_GameControllerClose(pad);
+}
+
+void SdlInput::handle(const SDL_Event& e, int width, int height) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -49,7 +80,7 @@ void SdlInput::handle(const SDL_Event& e, int width, int height, bool hudHasMous
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
-      if (hudHasMouse || e.button.which == SDL_TOUCH_MOUSEID) break;
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
       [[fallthrough]];
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID) break;  // fingers come as fingers
@@ -62,7 +93,6 @@ void SdlInput::handle(const SDL_Event& e, int width, int height, bool hudHasMous
       mouseDelta_ += eng::Vec2(float(e.motion.xrel), float(-e.motion.yrel));
       break;
     case SDL_FINGERDOWN:
-      if (hudHasMouse) break;
       fingers_[e.tfinger.fingerId] = {nextFingerId_++,
                                       {e.tfinger.x * float(width), (1.0f - e.tfinger.y) * float(height)},
                                       {0, 0},
@@ -75,6 +105,35 @@ void SdlInput::handle(const SDL_Event& e, int width, int height, bool hudHasMous
       }
       break;
     case SDL_FINGERUP: fingers_.erase(e.tfinger.fingerId); break;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+        controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+        SDL_GameControllerClose(it->second);
+        controllers_.erase(it);
+        for (float& v : sticks_) v = 0;
+        for (std::size_t k = std::size_t(eng::Key::GamepadA); k <= std::size_t(eng::Key::GamepadRightShoulder); ++k)
+          keys_.reset(k);
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (const eng::Key k = padKeyOf(e.cbutton.button); k != eng::Key::None)
+        keys_.set(std::size_t(k), e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    case SDL_CONTROLLERAXISMOTION: {
+      const float v = std::clamp(float(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+      switch (e.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: sticks_[0] = v; break;
+        case SDL_CONTROLLER_AXIS_LEFTY: sticks_[1] = v; break;
+        case SDL_CONTROLLER_AXIS_RIGHTX: sticks_[2] = v; break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: sticks_[3] = v; break;
+        default: break;
+      }
+      break;
+    }
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         // Keys released while the window was away must not stay held.
@@ -105,6 +164,16 @@ void SdlInput::poll(eng::InputState& next) {
     f.delta = {0, 0};
   }
   for (const auto& [name, value] : joystick_) next.joystick[name] = value;
+  // A stick at rest leaves the keys and the on-screen joystick in charge.
+  auto live = [](float v) { return std::abs(v) > kStickDeadZone; };
+  if (live(sticks_[0]) || live(sticks_[1])) {
+    next.axes["Horizontal"] = sticks_[0];
+    next.axes["Vertical"] = -sticks_[1];
+  }
+  if (live(sticks_[2]) || live(sticks_[3])) {
+    next.axes["Mouse X"] = sticks_[2] * kLookPerFrame;
+    next.axes["Mouse Y"] = -sticks_[3] * kLookPerFrame;
+  }
 }
 
 }  // namespace citygame

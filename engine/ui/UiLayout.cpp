@@ -102,6 +102,9 @@ class Builder {
     UiItem t;
     t.kind = UiKind::Text;
     t.text = text;
+    // Dark on a light panel, light on a dark one.
+    const float light = 0.2126f * color.r + 0.7152f * color.g + 0.0722f * color.b;
+    t.color = light > 0.5f ? Color{0.12f, 0.12f, 0.12f, 1} : Color{1, 1, 1, 1};
     t.fontPx = kFallbackFont * s_.scale;
     t.lines = {text};
     t.align = 0.5f;

@@ -9,6 +9,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/runner/ScenarioSteps.h"
 #include "engine/ui/Controls.h"
+#include "engine/ui/ControlsHelp.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/MarkerHud.h"
 #include "engine/ui/PanelSwitch.h"
@@ -259,6 +260,7 @@ void installUi(Runtime& runtime) {
   r.add<VolumePrompt>("VolumePrompt");
   r.add<ShownFor>("ShownFor");
   r.add<TimeScaleControl>("TimeScaleControl");
+  r.add<ControlsHelp>("ControlsHelp");
   if (!UiNavigator::of(runtime)) runtime.addSubsystem<UiNavigator>(runtime);
 
   registerScenarioStep("press", pressStep);

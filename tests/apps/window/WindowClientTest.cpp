@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -163,6 +171,104 @@ TEST_F(WindowClient, AScenarioInTheWindowLeavesTheSameTraceAsHeadless) {
   const std::string a = readAll(headless), b = readAll(window);
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(a, b);
+}
+
+// The window as a player drives it: the real program in its own process, real X pointer events
+// from xdotool at the places the interface says its controls are, and the trace read at the end.
+class PlayedWindow : public WindowClient {
+ protected:
+  void TearDown() override {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void start(const std::string& args) {
+    const std::string cmd = "exec '" + bin_ + "' " + args + " >>'" + (work_ / "out.log").string() + "' 2>&1";
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  bool running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
+  // Waits for the program to end by itself; its exit code, or -1.
+  int finish(std::chrono::seconds limit) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      if (!running()) {
+        pid_ = -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
+  // The box of what the interface shows as `entry` ("[Play]"), once it shows it.
+  std::optional<std::array<int, 4>> waitFor(const std::string& entry, std::chrono::seconds limit = std::chrono::seconds(90)) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end && running();) {
+      std::istringstream in(readAll(hud_));
+      std::string line;
+      while (std::getline(in, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos || line.substr(0, tab) != entry) continue;
+        std::array<int, 4> b{};
+        std::istringstream(line.substr(tab + 1)) >> b[0] >> b[1] >> b[2] >> b[3];
+        return b;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+  }
+  bool gone(const std::string& entry) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); std::chrono::steady_clock::now() < end;) {
+      if (readAll(hud_).find(entry + "\t") == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // A real click at the centre of the box, in the window's own coordinates.
+  bool click(const std::array<int, 4>& box) {
+    const std::string cmd = "xdotool search --sync --name '^City$' mousemove --window %1 " +
+                            std::to_string(box[0] + box[2] / 2) + " " + std::to_string(box[1] + box[3] / 2) +
+                            " click 1 >>'" + (work_ / "out.log").string() + "' 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+  bool tap(const std::string& entry) {
+    const auto box = waitFor(entry);
+    return box && click(*box);
+  }
+
+  pid_t pid_ = -1;
+  int status_ = 0;
+  fs::path hud_;
+};
+
+TEST_F(PlayedWindow, AClickThroughTheMenuIntoTheGamePausesContinuesAndQuits) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  hud_ = work_ / "hud.txt";
+  const fs::path trace = work_ / "played.jsonl";
+  start("window --data '" + (source_ / "data").string() + "' --scene Menu --save-dir '" + (work_ / "save").string() +
+        "' --size 640x360 --frames 100000 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+  // The menu, then the game's own HUD once the intro has handed over, then the pause panel and out.
+  for (const char* entry : {"[Play]", "[Pause]", "[Continue]"}) ASSERT_TRUE(tap(entry)) << entry << "\n" << log();
+  ASSERT_TRUE(gone("[Continue]")) << readAll(hud_);
+  for (const char* entry : {"[Pause]", "[Exit]"}) ASSERT_TRUE(tap(entry)) << entry << "\n" << log();
+  ASSERT_EQ(finish(std::chrono::seconds(60)), 0) << "the pause panel's Exit quits the game\n" << log();
+
+  std::vector<std::string> pressed;
+  std::istringstream in(readAll(trace));
+  std::string line;
+  bool quit = false;
+  while (std::getline(in, line)) {
+    if (line.find("\"event\":\"application quit\"") != std::string::npos) quit = true;
+    const auto at = line.find("\"event\":\"control pressed\",\"object\":\"");
+    if (at == std::string::npos) continue;
+    const auto from = at + std::string("\"event\":\"control pressed\",\"object\":\"").size();
+    const std::string path = line.substr(from, line.find('"', from) - from);
+    pressed.push_back(path.substr(path.rfind('/') + 1));
+  }
+  EXPECT_EQ(pressed, (std::vector<std::string>{"Play", "Pause", "Continue", "Pause", "Exit"})) << readAll(trace);
+  EXPECT_TRUE(quit);
 }
 
 }  // namespace

@@ -253,6 +253,48 @@ TEST_F(UiLayoutTest, AnOpaquePanelHidesWhatLiesWhollyUnderIt) {
   EXPECT_EQ(step({{"tap", "Pause"}}), "");
 }
 
+TEST(ControlsHelpTest, TheFirstRunHintComesOnceAndTheControlsScreenWhenAsked) {
+  TestRuntime t([] {
+    testsupport::TestOptions o;
+    o.withGame = false;
+    return o;
+  }());
+  const json scene = {
+      {"objects",
+       {{{"name", "Help"}, {"components", {{{"type", "ControlsHelp"}, {"panel", "Canvas/Controls"}, {"firstRunKey", "controls_seen"}}}}},
+        {{"name", "Canvas"},
+         {"components", {{{"type", "Canvas"}}}},
+         {"children",
+          {{{"name", "Open"},
+            {"components",
+             {{{"type", "Button"}, {"onClick", {{{"target", "Help"}, {"component", "ControlsHelp"}, {"op", "Show"}}}}},
+              {{"type", "UiRect"}, {"anchor", {0, 0}}, {"pivot", {0, 0}}, {"size", {120, 90}}}}}},
+           {{"name", "Controls"},
+            {"active", false},
+            {"components", {{{"type", "Image"}, {"color", {0, 0, 0, 0.8}}}, {{"type", "UiRect"}, {"size", {800, 500}}, {"modal", true}}}},
+            {"children",
+             {{{"name", "Keys"}, {"components", {{{"type", "Text"}, {"text", "Space: jump"}}, {{"type", "UiRect"}, {"size", {600, 60}}}}}},
+              {{"name", "OK"},
+               {"components",
+                {{{"type", "Button"}, {"onClick", {{{"target", "Help"}, {"component", "ControlsHelp"}, {"op", "Hide"}}}}},
+                 {{"type", "UiRect"}, {"offset", {0, 150}}, {"size", {200, 90}}}}}}}}}}}}}}};
+  eng::ScenarioRunner runner{t.rt(), testsupport::kFrameDt};
+  auto run = [&](const json& s) { return runner.runStep(s, 1); };
+  t.load(scene);
+  ASSERT_EQ(run({{"frames", 1}}), "");
+  EXPECT_EQ(run({{"expect", {{"screen", {{"shows", {"Space: jump", "[OK]"}}}}}}}), "") << "the first run shows the hint";
+  EXPECT_NE(run({{"tap", "Open"}}).find("modal panel"), std::string::npos);
+  ASSERT_EQ(run({{"tap", "OK"}}), "");
+  EXPECT_EQ(run({{"expect", {{"store", "controls_seen"}, {"is", 1}}}}), "");
+  EXPECT_EQ(run({{"expect", {{"screen", {{"shows", {"[Open]"}}, {"only", true}}}}}}), "");
+
+  t.load(scene);  // the scene again: the hint has been seen
+  ASSERT_EQ(run({{"frames", 1}}), "");
+  EXPECT_EQ(run({{"expect", {{"screen", {{"hides", {"Space: jump"}}}}}}}), "");
+  ASSERT_EQ(run({{"tap", "Open"}}), "");  // the controls screen, from the pause menu say
+  EXPECT_EQ(run({{"expect", {{"screen", {{"shows", {"Space: jump", "[OK]"}}}}}}}), "");
+}
+
 TEST(UiLayoutFallback, ElementsWithoutAPlaceShareOneColumnAcrossCanvases) {
   TestRuntime t([] {
     testsupport::TestOptions o;
