@@ -260,6 +260,7 @@ def hud(places=(), pause_places=(), extras=(), jump=True):
         ui_button("Exit", [bind("Controls", "But", "exitGame")], "Exit", centred((col_l, PANEL_ROWS[3]), (380, BUTTON_H))),
         ui_button("Extras", [bind("Extras Canvas", "PanelSwitch", "Show"), bind("Controls", "PanelSwitch", "Hide")],
                   "Extras", centred((col_r, PANEL_ROWS[0]), (380, BUTTON_H))),
+        ui_button("Controls", [bind("Controls", "ControlsHelp", "Show")], "Controls", centred((col_r, PANEL_ROWS[2]), (380, BUTTON_H))),
         *pause_places,
     ]}
     # Three columns of toggles that are no part of play; the scene's own (music, effects) in the middle
@@ -276,16 +277,33 @@ def hud(places=(), pause_places=(), extras=(), jump=True):
                   "Back", centred((0, EXTRAS_ROWS[3]), (300, BUTTON_H)), keys=["Escape", "GamepadB"]),
         *extras,
     ]}
+    help_canvas = {"name": "Controls Help", "active": False,
+                   "components": [{"type": "Canvas"}, centred((0, 0), (1000, 580), modal=True)], "children": [
+        panel_backdrop((1000, 580)),
+        ui_text("Title", "Controls", centred((0, -230), (400, 56))),
+        ui_text("Text", CONTROLS_HELP, centred((0, -10), (900, 330), fontSize=26)),
+        ui_button("Close", [bind("Controls", "ControlsHelp", "Hide")], "Close", centred((0, 215), (300, BUTTON_H)), keys=["Escape"]),
+    ]}
     controls = {"name": "Controls", "components": [
         {"type": "But", "menuCanvas": "Pause Canvas", "Canvas": "Canvas"},
         {"type": "Animator", "controller": "CameraRig"},
         {"type": "Vignette", "enabled": False},
         {"type": "PanelSwitch", "target": "Pause Canvas"},
-        {"type": "TimeScaleControl"}]}
-    return [canvas, pause, extras_canvas, controls]
+        {"type": "TimeScaleControl"},
+        {"type": "ControlsHelp", "panel": "Controls Help"}]}
+    return [canvas, pause, extras_canvas, help_canvas, controls]
 
 
 EXTRAS_ROWS = (-150, -40, 70, 180)
+
+CONTROLS_HELP = "\n".join([
+    "Walk: the joystick, the arrows or W A S D, or a controller's left stick",
+    "Jump: the Jump button, Space, or A",
+    "Get in and out, board and leave: the vehicle's button, E, or Y",
+    "Pause: the Pause button, Escape, or Start",
+    "Buttons: tap them, or pick one with Tab or the arrows and press Return",
+    "Look around: drag the screen or move the mouse",
+])
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -605,7 +623,8 @@ def loading_canvas():
     return {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Button", "components": [{"type": "SceneLoader", "scenes": ["City", "Startgame", "Pub"],
                                            "loadingScreen": "Canvas/Loading Screen"}]},
-        {"name": "Loading Screen", "active": False, "children": [text("Label", "Loading...")]},
+        {"name": "Loading Screen", "active": False, "children": [
+            ui_text("Label", "Loading...", rect((0.5, 0.5), (0, 120), (600, 60), fontSize=36))]},
     ]}
 
 

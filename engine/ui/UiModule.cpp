@@ -19,6 +19,7 @@
 #include "engine/ui/TimeScaleControl.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/UiNavigator.h"
+#include "engine/ui/ShownFor.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/VolumePrompt.h"
 
@@ -257,6 +258,7 @@ void installUi(Runtime& runtime) {
   r.add<UiRect>("UiRect");
   r.add<PanelSwitch>("PanelSwitch");
   r.add<VolumePrompt>("VolumePrompt");
+  r.add<ShownFor>("ShownFor");
   r.add<TimeScaleControl>("TimeScaleControl");
   r.add<ControlsHelp>("ControlsHelp");
   if (!UiNavigator::of(runtime)) runtime.addSubsystem<UiNavigator>(runtime);

@@ -6,6 +6,7 @@
 #include "game/flow/Disable.h"
 #include "game/flow/ExampleClass.h"
 #include "game/flow/FirstTime.h"
+#include "game/flow/HideIfSaved.h"
 #include "game/flow/InputButton.h"
 #include "game/flow/LoadMianqamic.h"
 #include "game/flow/MyAd.h"
@@ -30,6 +31,7 @@ void installFlow(eng::Runtime& runtime) {
   runtime.registry().add<ExampleClass>("ExampleClass");
   runtime.registry().add<ReachPrompt>("ReachPrompt");
   runtime.registry().add<InputButton>("InputButton");
+  runtime.registry().add<HideIfSaved>("HideIfSaved");
 }
 
 }  // namespace game

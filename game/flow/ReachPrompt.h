@@ -1,7 +1,9 @@
 #pragma once
 // A car's button only where it applies: `targets` are shown while the player, through `entry`, sits
 // in `car` or stands within the entry's reach of it, and hidden otherwise (the race car's "Race car"
-// button, which gets in and out). One distance a frame; the targets change only when that does.
+// button, which gets in and out). Without `car` it follows the car the entry last got into (a car
+// bought in the store), and leaves the targets as they are until there is one. One distance a frame;
+// the targets change only when that does.
 #include <vector>
 
 #include "engine/kits/Vehicle.h"
@@ -21,8 +23,9 @@ class ReachPrompt : public Component {
   void update() override;
 
  private:
-  bool applies() const;
+  int applies();  // 1 shown, 0 hidden, -1 no car to judge by
 
+  Ref<SceneObject> lastCar_;
   int shown_ = -1;  // not yet decided
 };
 
