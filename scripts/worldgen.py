@@ -100,6 +100,14 @@ def button(name, target, component, op, active=True):
     return o
 
 
+def get_in_button(entry):
+    if not entry:
+        return {"name": "Get In", "active": False, "components": [{"type": "Button"}]}
+    o = button("Get In", entry, "CarEntry", "EnterExit", active=False)
+    o["children"] = [text("Text", "Car: get in / out")]
+    return o
+
+
 def text(name, value, active=True):
     o = {"name": name, "components": [{"type": "Text", "text": value}]}
     if not active:
@@ -158,9 +166,10 @@ def first_run_check(before, after):
             "children": [{"name": "Before Rescue"}, {"name": "After Rescue", "active": False}] if own else []}
 
 
-def hud(places=()):
+def hud(places=(), get_in=None):
     """The in-game interface: money, countdown, dialogue panel, vehicle buttons, skip, menu and pause,
-    and the pause panel, with the menu buttons bound to `But` on "Controls"."""
+    and the pause panel, with the menu buttons bound to `But` on "Controls". `get_in` binds the vehicle
+    buttons' "Get In" to that `CarEntry` (it then gets a player in and out of a car)."""
     canvas = {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         text("Money", "1000"),
         text("Countdown", "0", active=False),
@@ -168,7 +177,7 @@ def hud(places=()):
         {"name": "Skip", "active": False, "components": [{"type": "Button"}]},
         button("Pause", "Controls", "PanelSwitch", "Show"),
         {"name": "Vehicle Buttons", "children": [
-            {"name": "Get In", "active": False, "components": [{"type": "Button"}]},
+            get_in_button(get_in),
             {"name": "Get Out", "active": False, "components": [{"type": "Button"}]}]},
         button("Cam Up", "Controls", "But", "CamButtonUp"),
         button("Cam Down", "Controls", "But", "CamButtonUp2"),
@@ -199,6 +208,15 @@ COLS, ROWS = 4, 10                  # x 1000..1240, z 540..1140
 AIRSTRIP = (1270.0, 1300.0, 560.0, 1100.0)  # x0, x1, z0, z1: east of downtown, take-off northwards
 LAKE = (1114.0, 1174.0, 546.0, 594.0)  # x0, x1, z0, z1 of the rescue lake: block 2-0 and the avenue beside it
 PARK_CELL = (1, 0)                     # the block west of the lake is a park: no building
+# From the garden's east edge (x, top y, z) to the harbour road's north end, where its top is level.
+EXPRESS_ROAD = ((30.0, HOME_Y, -16.0), (984.0, STREET_Y, 528.0))
+# Where the start car stands (x, y, z) and its heading (degrees about y): 12 m before the express
+# road, on its line, 10 m from the front door.
+_EXPRESS_DIR = (EXPRESS_ROAD[1][0] - EXPRESS_ROAD[0][0], EXPRESS_ROAD[1][2] - EXPRESS_ROAD[0][2])
+_EXPRESS_LEN = math.hypot(*_EXPRESS_DIR)
+START_CAR = ((EXPRESS_ROAD[0][0] - 12 * _EXPRESS_DIR[0] / _EXPRESS_LEN, HOME_Y,
+              EXPRESS_ROAD[0][2] - 12 * _EXPRESS_DIR[1] / _EXPRESS_LEN),
+             math.degrees(math.atan2(*_EXPRESS_DIR)))
 
 
 def clear_of(x0, x1, z0, z1, margin=3.0):
@@ -306,10 +324,31 @@ def road_to_downtown():
     # From the garden gate up to the west end of downtown's first street.
     return group("Road", [
         ramp("Hill Road", (0, HOME_Y, -30), (0, STREET_Y, -330), 10),
+        # The short way: from the garden's east edge straight up to the harbour road's north end, flush
+        # with it, for the car by the start (START_CAR).
+        ramp("Express Road", EXPRESS_ROAD[0], EXPRESS_ROAD[1], 10),
         slab("Ring Road", -5, 5, -600, -330, STREET_Y),
         slab("Coast Road", -5, GRID_X0 - STREET / 2, -600, -590, STREET_Y),
         slab("Harbour Road", GRID_X0 - 16, GRID_X0 - STREET / 2, -600, GRID_Z0, STREET_Y),
     ])
+
+
+def start_car():
+    """A car in the garden facing the express road, for a new player after the opening (the nearest
+    other car is downtown); with it Diana by the lake is about half a minute away. "Get In" on the
+    interface shows while the player stands by it and gets the player in and out."""
+    return [
+        {"name": "Start Car", "tag": "Vehicle", "position": r3(START_CAR[0]), "rotation": r3((0, START_CAR[1], 0)),
+         "components": [
+             {"type": "Rigidbody", "mass": 1200},
+             {"type": "BoxCollider", "size": [2, 1.4, 4.5], "center": [0, 0.7, 0]},
+             {"type": "Vehicle", "status": 1},
+             {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12}]},
+        {"name": "Start Car Entry", "components": [
+            {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
+            {"type": "CarPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
+             "control": "Canvas/Vehicle Buttons/Get In"}]},
+    ]
 
 
 def spots():
@@ -435,12 +474,14 @@ def city():
         group("Vehicles", [
             place("Helicopter", "City/Helicopter"), place("Aeroplane", "City/Aeroplane"),
             place("Flying Car", "City/FlyingCar"), place("Police", "City/Police"), place("Props", "City/Props"),
+            *start_car(),
         ]),
         place("Camera Rig", "City/Camera"),
         group("Ambience", [place("Day Night", "City/DayNight"), place("Ambience", "City/Ambience")]),
         place("Fairground", "City/Rides", position=(1180, STREET_Y + KERB + 0.3, 860)),
         *hud([place("Opening", "City/OpeningHud"), place("Missions", "City/MissionsHud"),
-              place("Vehicles", "City/VehiclesHud"), place("Store", "City/StoreHud")]),
+              place("Vehicles", "City/VehiclesHud"), place("Store", "City/StoreHud")],
+            get_in="Vehicles/Start Car Entry"),
         marker_hud(17),
     ]}
 

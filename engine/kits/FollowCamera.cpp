@@ -23,7 +23,8 @@ void FollowCamera::reflect(ClassBuilder<FollowCamera>& b) {
       .field("orbit", &FollowCamera::orbit)
       .field("turnAxisName", &FollowCamera::turnAxisName)
       .field("turnSpeed", &FollowCamera::turnSpeed)
-      .field("handOverTime", &FollowCamera::handOverTime);
+      .field("handOverTime", &FollowCamera::handOverTime)
+      .state("turn", &FollowCamera::turn_);
 }
 
 void FollowCamera::onEnable() {
