@@ -325,12 +325,18 @@ def road_to_downtown():
     return group("Road", [
         ramp("Hill Road", (0, HOME_Y, -30), (0, STREET_Y, -330), 10),
         # The short way: from the garden's east edge straight up to the harbour road's north end, flush
-        # with it, for the car by the start (START_CAR).
-        ramp("Express Road", EXPRESS_ROAD[0], EXPRESS_ROAD[1], 10),
+        # with it, for the car by the start (START_CAR); in pieces of about 100 m, each drawn while near.
+        *express_road(),
         slab("Ring Road", -5, 5, -600, -330, STREET_Y),
         slab("Coast Road", -5, GRID_X0 - STREET / 2, -600, -590, STREET_Y),
         slab("Harbour Road", GRID_X0 - 16, GRID_X0 - STREET / 2, -600, GRID_Z0, STREET_Y),
     ])
+
+
+def express_road(pieces=11):
+    a, b = EXPRESS_ROAD
+    at = lambda t: tuple(a[k] + (b[k] - a[k]) * t for k in range(3))
+    return [ramp(f"Express Road {k}", at(k / pieces), at((k + 1) / pieces), 10) for k in range(pieces)]
 
 
 def start_car():
