@@ -93,20 +93,6 @@ def group(name, children, position=None, active=True):
     return o
 
 
-def button(name, target, component, op, active=True):
-    o = {"name": name, "components": [{"type": "Button", "onClick": [{"target": target, "component": component, "op": op}]}]}
-    if not active:
-        o["active"] = False
-    return o
-
-
-def text(name, value, active=True):
-    o = {"name": name, "components": [{"type": "Text", "text": value}]}
-    if not active:
-        o["active"] = False
-    return o
-
-
 # ---------------------------------------------------------------------------------------------------
 # What every scene carries
 
@@ -223,10 +209,11 @@ PANEL_COLUMNS = (-210, 210)
 PANEL_ROWS = (-120, -10, 100, 210)
 
 
-def hud(places=(), pause_places=(), extras=(), jump=True):
+def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
     """The in-game interface: money, the on-foot controls, the countdown and dialogue slots, pause; the
     pause panel (time stands still while it is up) and, from it, the extras panel with the camera and
-    showcase toggles that are no part of play. The menu buttons are bound to `But` on "Controls"."""
+    showcase toggles that are no part of play. The menu buttons are bound to `But` on "Controls". `get_in`
+    binds "Get In" to that `CarEntry` (it then gets a player in and out of a car)."""
     col_l, col_r = PANEL_COLUMNS
     canvas = {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Coin Icon", "components": [{"type": "Image", "color": [1.0, 0.8, 0.15, 1.0]},
@@ -244,7 +231,7 @@ def hud(places=(), pause_places=(), extras=(), jump=True):
             # The on-foot joystick; the boarding scripts hide this group with the on-foot buttons.
             {"name": "Joystick", "components": [{"type": "Touchpad"}, rect((0, 1), (40, -40), (240, 240))]},
             *([jump_button("Canvas/Vehicle Buttons/Jump")] if jump else []),
-            ui_button("Get In", [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
+            ui_button("Get In", [bind(get_in, "CarEntry", "EnterExit")] if get_in else [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
             ui_button("Get Out", [], "Get out", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False)]},
         *places,
     ]}
@@ -315,6 +302,15 @@ COLS, ROWS = 4, 10                  # x 1000..1240, z 540..1140
 AIRSTRIP = (1270.0, 1300.0, 560.0, 1100.0)  # x0, x1, z0, z1: east of downtown, take-off northwards
 LAKE = (1114.0, 1174.0, 546.0, 594.0)  # x0, x1, z0, z1 of the rescue lake: block 2-0 and the avenue beside it
 PARK_CELL = (1, 0)                     # the block west of the lake is a park: no building
+# From the garden's east edge (x, top y, z) to the harbour road's north end, where its top is level.
+EXPRESS_ROAD = ((30.0, HOME_Y, -16.0), (984.0, STREET_Y, 528.0))
+# Where the start car stands (x, y, z) and its heading (degrees about y): 12 m before the express
+# road, on its line, 10 m from the front door.
+_EXPRESS_DIR = (EXPRESS_ROAD[1][0] - EXPRESS_ROAD[0][0], EXPRESS_ROAD[1][2] - EXPRESS_ROAD[0][2])
+_EXPRESS_LEN = math.hypot(*_EXPRESS_DIR)
+START_CAR = ((EXPRESS_ROAD[0][0] - 12 * _EXPRESS_DIR[0] / _EXPRESS_LEN, HOME_Y,
+              EXPRESS_ROAD[0][2] - 12 * _EXPRESS_DIR[1] / _EXPRESS_LEN),
+             math.degrees(math.atan2(*_EXPRESS_DIR)))
 
 
 def clear_of(x0, x1, z0, z1, margin=3.0):
@@ -422,10 +418,37 @@ def road_to_downtown():
     # From the garden gate up to the west end of downtown's first street.
     return group("Road", [
         ramp("Hill Road", (0, HOME_Y, -30), (0, STREET_Y, -330), 10),
+        # The short way: from the garden's east edge straight up to the harbour road's north end, flush
+        # with it, for the car by the start (START_CAR); in pieces of about 100 m, each drawn while near.
+        *express_road(),
         slab("Ring Road", -5, 5, -600, -330, STREET_Y),
         slab("Coast Road", -5, GRID_X0 - STREET / 2, -600, -590, STREET_Y),
         slab("Harbour Road", GRID_X0 - 16, GRID_X0 - STREET / 2, -600, GRID_Z0, STREET_Y),
     ])
+
+
+def express_road(pieces=11):
+    a, b = EXPRESS_ROAD
+    at = lambda t: tuple(a[k] + (b[k] - a[k]) * t for k in range(3))
+    return [ramp(f"Express Road {k}", at(k / pieces), at((k + 1) / pieces), 10) for k in range(pieces)]
+
+
+def start_car():
+    """A car in the garden facing the express road, for a new player after the opening (the nearest
+    other car is downtown); with it Diana by the lake is about half a minute away. "Get In" on the
+    interface shows while the player stands by it and gets the player in and out."""
+    return [
+        {"name": "Start Car", "tag": "Vehicle", "position": r3(START_CAR[0]), "rotation": r3((0, START_CAR[1], 0)),
+         "components": [
+             {"type": "Rigidbody", "mass": 1200},
+             {"type": "BoxCollider", "size": [2, 1.4, 4.5], "center": [0, 0.7, 0]},
+             {"type": "Vehicle", "status": 1},
+             {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12}]},
+        {"name": "Start Car Entry", "components": [
+            {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
+            {"type": "CarPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
+             "control": "Canvas/Vehicle Buttons/Get In"}]},
+    ]
 
 
 def spots():
@@ -554,6 +577,7 @@ def city():
         group("Vehicles", [
             place("Helicopter", "City/Helicopter"), place("Aeroplane", "City/Aeroplane"),
             place("Flying Car", "City/FlyingCar"), place("Police", "City/Police"), place("Props", "City/Props"),
+            *start_car(),
         ]),
         place("Camera Rig", "City/Camera"),
         group("Ambience", [place("Day Night", "City/DayNight"), place("Ambience", "City/Ambience")]),
@@ -561,7 +585,7 @@ def city():
         *hud([place("Opening", "City/OpeningHud"), place("Missions", "City/MissionsHud"),
               place("Vehicles", "City/VehiclesHud"), place("Store", "City/StoreHud")],
              pause_places=[place("Free Fly", "City/FreeFlyButtonHud")],
-             extras=[place("Showcase", "City/ExtrasHud")], jump=False),
+             extras=[place("Showcase", "City/ExtrasHud")], jump=False, get_in="Vehicles/Start Car Entry"),
         place("Free Fly HUD", "City/FreeFlyHud"),
         marker_hud(17),
     ]}

@@ -23,7 +23,8 @@ void FollowCamera::reflect(ClassBuilder<FollowCamera>& b) {
       .field("orbit", &FollowCamera::orbit)
       .field("turnAxisName", &FollowCamera::turnAxisName)
       .field("turnSpeed", &FollowCamera::turnSpeed)
-      .field("handOverTime", &FollowCamera::handOverTime);
+      .field("handOverTime", &FollowCamera::handOverTime)
+      .state("turn", &FollowCamera::turn_);
 }
 
 void FollowCamera::onEnable() {
@@ -120,6 +121,9 @@ void FollowCamera::place() {
     p = object().position() + (want - object().position()) * k;
   }
   snap_ = false;
+  // Kept out of the buildings the target drives past: cast from a little above the target.
+  SceneObject* t = target.get();
+  p = OrbitCameraRig::clearOfWalls(runtime(), t->position() + Vec3(0.0f, std::clamp(height, 0.0f, 1.5f), 0.0f), p, t);
   object().setPosition(p);
   if (glm::length(pivot - p) > 1e-4f) object().lookAt(pivot);
 }

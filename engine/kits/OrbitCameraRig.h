@@ -38,6 +38,11 @@ class OrbitCameraRig : public Component {
   // A follow camera places the view through place() from now on; the rig no longer does by itself.
   void setDriven(bool driven) { driven_ = driven; }
 
+  // Where a camera looking at `pivot` from `wanted` can stand: `wanted`, or nearer the pivot in front
+  // of the first solid collider in between (a wall, a building), so the view never shows the inside
+  // of one. `ignore` (the target, and what it carries) never blocks.
+  static Vec3 clearOfWalls(Runtime& runtime, Vec3 pivot, Vec3 wanted, const SceneObject* ignore);
+
   static void reflect(ClassBuilder<OrbitCameraRig>& b);
 
  protected:
