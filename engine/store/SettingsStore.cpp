@@ -552,7 +552,9 @@ bool SettingsStore::save(std::string_view key, const Value& value) {
 }
 
 void SettingsStore::write(std::string_view key, Value value) {
-  if (upsert_) {
+  if (batchDepth_ > 0) {
+    batched_.insert_or_assign(std::string(key), value);
+  } else if (upsert_) {
     if (!save(key, value)) {
       // One line per spell of failures (another program holding the lock for a while, a full disk),
       // not one per write; what could not be saved is saved with the next write that succeeds.
@@ -584,7 +586,41 @@ void SettingsStore::notify(const StoreEvent& event) {
   }
 }
 
+SettingsStore::Batch::Batch(SettingsStore& store) : store_(store) { ++store_.batchDepth_; }
+
+SettingsStore::Batch::~Batch() {
+  if (--store_.batchDepth_ == 0) store_.commitBatch();
+}
+
+void SettingsStore::commitBatch() {
+  Values rows = std::exchange(batched_, {});
+  if (!upsert_ || rows.empty()) return;
+  // What earlier failures left unsaved goes along; the batch's own values win.
+  for (auto& [key, value] : unsaved_) rows.emplace(key, value);
+  auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+  bool ok = exec("BEGIN IMMEDIATE");
+  std::string failedKey;
+  for (auto it = rows.begin(); ok && it != rows.end(); ++it)
+    if (!save(it->first, it->second)) {
+      ok = false;
+      failedKey = it->first;
+    }
+  ok = ok && exec("COMMIT");
+  if (ok) {
+    unsaved_.clear();
+    return;
+  }
+  const std::string error = lastError();
+  if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  if (unsaved_.empty())
+    report("settings store " + shown(file_) + ": could not save " + std::to_string(rows.size()) + " keys together (" +
+           (failedKey.empty() ? std::string() : "key " + printable(failedKey) + ": ") + error +
+           "); the new values hold, and are saved once saving works again");
+  unsaved_ = std::move(rows);
+}
+
 void SettingsStore::deleteAll() {
+  batched_.clear();
   if (clear_) {
     if (sqlite3_step(clear_) != SQLITE_DONE)
       report("settings store " + shown(file_) + ": could not delete the saved keys (" + lastError() +
