@@ -554,6 +554,10 @@ bool SettingsStore::save(std::string_view key, const Value& value) {
 void SettingsStore::write(std::string_view key, Value value) {
   if (batchDepth_ > 0) {
     batched_.insert_or_assign(std::string(key), value);
+  } else if (upsert_ && !unsaved_.empty()) {
+    // What could not be saved goes with this write, in one transaction (it may be a purchase).
+    batched_.insert_or_assign(std::string(key), value);
+    commitBatch();
   } else if (upsert_) {
     if (!save(key, value)) {
       // One line per spell of failures (another program holding the lock for a while, a full disk),
@@ -562,9 +566,6 @@ void SettingsStore::write(std::string_view key, Value value) {
         report("settings store " + shown(file_) + ": could not save key " + printable(key) + " (" + lastError() +
                "); the new value holds, and is saved once saving works again");
       unsaved_.insert_or_assign(std::string(key), value);
-    } else {
-      if (auto pending = unsaved_.find(key); pending != unsaved_.end()) unsaved_.erase(pending);
-      for (auto it = unsaved_.begin(); it != unsaved_.end();) it = save(it->first, it->second) ? unsaved_.erase(it) : std::next(it);
     }
   }
   StoreEvent event{StoreEvent::Kind::Written, std::string(key), toJson(value)};
