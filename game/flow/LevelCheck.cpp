@@ -16,6 +16,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/SceneManager.h"
+#include "game/GameModules.h"
 
 namespace game {
 namespace {
@@ -365,6 +366,23 @@ void unusedFragments(eng::Runtime& rt, std::vector<std::string>& problems) {
   for (const auto& u : unused) problems.push_back(u + ": no scene includes this fragment");
 }
 
+// Every scene of the build list started alone in a fresh runtime, as a fresh install starts it, for
+// its first frames: what its scripts report then (a part a ride's model lacks, a reference the data
+// leaves unset) is a data error the check names before play meets it. Load errors are the data
+// check's own findings and are not repeated.
+void startEveryScene(eng::Runtime& rt, std::vector<std::string>& problems) {
+  for (const auto& scene : rt.scenes().buildList()) {
+    auto fresh = freshRuntime(rt.scenes().dataDir());
+    const std::size_t before = fresh->log().lines().size();
+    if (!fresh->scenes().loadNow(scene)) continue;
+    for (int i = 0; i < 3; ++i) fresh->frame(1.0 / 60.0);
+    const auto& lines = fresh->log().lines();
+    for (std::size_t i = before; i < lines.size(); ++i)
+      if (lines[i].level == eng::LogLevel::Error)
+        problems.push_back(fmt::format("scene \"{}\", when it starts: {}", scene, lines[i].text));
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> levelCheck(eng::Runtime& runtime) {
@@ -372,6 +390,7 @@ std::vector<std::string> levelCheck(eng::Runtime& runtime) {
   auto problems = runtime.scenes().check([&](const std::string& file, eng::Scene& scene) { checker.inspect(file, scene); });
   for (auto& p : checker.finish()) problems.push_back(std::move(p));
   unusedFragments(runtime, problems);
+  startEveryScene(runtime, problems);
   return problems;
 }
 

@@ -106,3 +106,27 @@ TEST(LevelCheck, DeeplyNestedScenesAndFragmentsAreOneErrorEach) {
   EXPECT_NE(all.find("A.json: nested deeper than 128 levels"), std::string::npos) << all;
   EXPECT_NE(all.find("Deep.json: nested deeper than 128 levels"), std::string::npos) << all;
 }
+
+// What play reports when a scene starts (a part a ride's model lacks, a reference the data leaves
+// unset) the check names first: each scene of the build list is started alone for its first frames.
+TEST(LevelCheck, WhatAStartingSceneReportsIsAFinding) {
+  const auto dir = testsupport::freshTempDir();
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "build.json") << R"({"scenes": ["A"]})";
+  std::ofstream(dir / "scenes" / "A.json") << R"({"objects": [
+    {"name": "Ride", "components": [{"type": "RideFrisbee"}], "children": [{"name": "plattform"}]},
+    {"name": "Opening", "components": [{"type": "GameStart"}]}
+  ]})";
+  testsupport::TestRuntime t({.dataDir = dir});
+  EXPECT_TRUE(t->scenes().check().empty()) << "the scene itself loads";
+  const auto problems = game::levelCheck(t.rt());
+  std::string all;
+  for (const auto& p : problems) all += p + "\n";
+  EXPECT_NE(all.find("scene \"A\", when it starts: RideFrisbee on \"Ride\": the model has no \"plattform/staender/arm\" under "
+                     "\"Ride\"; the ride stays still"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("scene \"A\", when it starts: Missing reference in scene \"A\", object \"Opening\", component GameStart"),
+            std::string::npos)
+      << all;
+}
