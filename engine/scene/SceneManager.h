@@ -24,6 +24,11 @@ namespace eng {
 
 class Runtime;
 class Scene;
+
+// What one scene or template may hold: fragments inside fragments, and objects in all (unless a
+// tool sets another bound with SceneManager::setObjectLimit).
+inline constexpr int kMaxIncludeDepth = 32;
+inline constexpr std::size_t kMaxSceneObjects = 1'000'000;
 class SceneObject;
 
 struct AsyncOperation {
@@ -43,6 +48,8 @@ class SceneManager {
   const std::filesystem::path& dataDir() const { return dataDir_; }
   const std::vector<std::string>& buildList() const { return buildList_; }
   int buildIndexOf(std::string_view name) const;  // -1 when not in the build list
+  std::size_t objectLimit() const { return objectLimit_; }
+  void setObjectLimit(std::size_t limit) { objectLimit_ = limit; }
   bool inBuildList(std::string_view name) const { return buildIndexOf(name) >= 0; }
 
   // Requests take effect at the end of the frame; an async one at the end of the next frame. A
@@ -91,6 +98,10 @@ class SceneManager {
     std::shared_ptr<AsyncOperation> op;
   };
   bool readJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::vector<std::string>& errors) const;
+  // "" when `file`, links followed, is inside the data folder; else one message naming it.
+  std::string outsideData(const std::filesystem::path& file) const;
+  // The .json files of a folder (none when it is missing); a folder that cannot be listed is an error.
+  static std::vector<std::filesystem::path> jsonFilesIn(const std::filesystem::path& dir, std::vector<std::string>& errors);
   // With `sources`, also where each asset was read: "kind/name" -> file.
   nlohmann::json readAssets(std::vector<std::string>& errors,
                             std::map<std::string, std::string, std::less<>>* sources = nullptr) const;
@@ -101,11 +112,13 @@ class SceneManager {
 
   Runtime& runtime_;
   std::filesystem::path dataDir_;
+  std::filesystem::path dataRoot_;  // dataDir_ with every link resolved
   std::vector<std::string> buildList_;
   std::map<std::string, std::filesystem::path, std::less<>> templates_;
   std::map<std::string, nlohmann::json, std::less<>> templateCache_;
   JsonFileCache sceneFiles_;
   std::vector<Request> pending_;
+  std::size_t objectLimit_ = kMaxSceneObjects;
 };
 
 }  // namespace eng

@@ -4,11 +4,13 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/store/SettingsStore.h"
 #include "game/flow/SaveKeys.h"
 
 namespace game {
 
 void GameStart::onStart() {
+  eng::SettingsStore::Batch together(store());  // where to start and the first opening seen: both or neither
   store().setInt(keys::StartSave, 1);
   MardCam->getComponent<eng::FollowCamera>()->setEnabled(false);
   animPivot = MyPivot->getComponent<eng::Animator>();
