@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/JsonFile.h"
+#include "engine/core/SceneLoads.h"
 #include "engine/math/Types.h"
 
 namespace eng {
@@ -38,10 +39,10 @@ struct AsyncOperation {
   bool failed = false;
 };
 
-class SceneManager {
+class SceneManager : public SceneLoads {
  public:
   explicit SceneManager(Runtime& runtime);
-  ~SceneManager();
+  ~SceneManager() override;
 
   // Reads build.json, assets.json and the list of templates; problems go to the log.
   bool setDataDir(const std::filesystem::path& dir);
@@ -87,7 +88,7 @@ class SceneManager {
   std::vector<std::string> check(const SceneInspector& inspect = {});
 
   // Called by the runtime at the end of the frame.
-  void applyPending();
+  void applyPending() override;
   bool hasPending() const { return !pending_.empty(); }
 
  private:
