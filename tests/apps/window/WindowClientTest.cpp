@@ -233,6 +233,16 @@ class PlayedWindow : public WindowClient {
                             " click 1 >>'" + (work_ / "out.log").string() + "' 2>&1";
     return std::system(cmd.c_str()) == 0;
   }
+  // A real drag: the button goes down at the box's centre, the pointer moves by (dx, dy) and holds
+  // there for `seconds`, then lets go.
+  bool drag(const std::array<int, 4>& box, int dx, int dy, double seconds) {
+    const int x = box[0] + box[2] / 2, y = box[1] + box[3] / 2;
+    const std::string cmd = "xdotool search --sync --name '^City$' mousemove --window %1 " + std::to_string(x) + " " +
+                            std::to_string(y) + " mousedown 1 mousemove --window %1 " + std::to_string(x + dx) + " " +
+                            std::to_string(y + dy) + " sleep " + std::to_string(seconds) + " mouseup 1 >>'" +
+                            (work_ / "out.log").string() + "' 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
   bool tap(const std::string& entry) {
     const auto box = waitFor(entry);
     return box && click(*box);
@@ -269,6 +279,22 @@ TEST_F(PlayedWindow, AClickThroughTheMenuIntoTheGamePausesContinuesAndQuits) {
   }
   EXPECT_EQ(pressed, (std::vector<std::string>{"Play", "Pause", "Continue", "Pause", "Exit"})) << readAll(trace);
   EXPECT_TRUE(quit);
+}
+
+TEST_F(PlayedWindow, DraggingTheJoystickWithTheMouseWalksThePlayer) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  hud_ = work_ / "hud.txt";
+  const fs::path trace = work_ / "walk.jsonl";
+  start("window --data '" + fixture() + "' --scene Walk --save-dir '" + (work_ / "save").string() +
+        "' --size 640x360 --frames 900 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+  const auto stick = waitFor("(joystick)");
+  ASSERT_TRUE(stick) << log();
+  // Up is forward: the walker reaches the goal four metres ahead while the knob is held there.
+  ASSERT_TRUE(drag(*stick, 0, -(*stick)[3] / 2, 4.0)) << log();
+  ASSERT_EQ(finish(std::chrono::seconds(120)), 0) << log();
+  const std::string events = readAll(trace);
+  EXPECT_NE(events.find("\"event\":\"trigger enter\",\"object\":\"Goal\",\"other\":\"Walker\""), std::string::npos)
+      << events;
 }
 
 }  // namespace
