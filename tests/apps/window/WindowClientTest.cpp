@@ -192,6 +192,11 @@ class PlayedWindow : public WindowClient {
     }
   }
   bool running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
+  // Asks the window to close as its close button would (SDL turns the signal into a quit event).
+  int close() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    return finish(std::chrono::seconds(60));
+  }
   // Waits for the program to end by itself; its exit code, or -1.
   int finish(std::chrono::seconds limit) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
@@ -243,6 +248,12 @@ class PlayedWindow : public WindowClient {
                             (work_ / "out.log").string() + "' 2>&1";
     return std::system(cmd.c_str()) == 0;
   }
+  // A real key press, with the window focused as a player's click would leave it.
+  bool key(const std::string& name) {
+    const std::string cmd = "xdotool search --sync --name '^City$' windowfocus --sync %1 key " + name + " >>'" +
+                            (work_ / "out.log").string() + "' 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
   bool tap(const std::string& entry) {
     const auto box = waitFor(entry);
     return box && click(*box);
@@ -286,15 +297,39 @@ TEST_F(PlayedWindow, DraggingTheJoystickWithTheMouseWalksThePlayer) {
   hud_ = work_ / "hud.txt";
   const fs::path trace = work_ / "walk.jsonl";
   start("window --data '" + fixture() + "' --scene Walk --save-dir '" + (work_ / "save").string() +
-        "' --size 640x360 --frames 900 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+        "' --size 640x360 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
   const auto stick = waitFor("(joystick)");
   ASSERT_TRUE(stick) << log();
   // Up is forward: the walker reaches the goal four metres ahead while the knob is held there.
   ASSERT_TRUE(drag(*stick, 0, -(*stick)[3] / 2, 4.0)) << log();
-  ASSERT_EQ(finish(std::chrono::seconds(120)), 0) << log();
+  ASSERT_EQ(close(), 0) << log();
   const std::string events = readAll(trace);
   EXPECT_NE(events.find("\"event\":\"trigger enter\",\"object\":\"Goal\",\"other\":\"Walker\""), std::string::npos)
       << events;
+}
+
+TEST_F(PlayedWindow, EscapeOpensThePauseThatStopsTheClockAndClosesIt) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  hud_ = work_ / "hud.txt";
+  const fs::path trace = work_ / "pause.jsonl";
+  start("window --data '" + fixture() + "' --scene Walk --save-dir '" + (work_ / "save").string() +
+        "' --size 640x360 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+  ASSERT_TRUE(waitFor("[Pause]")) << log();
+  ASSERT_TRUE(key("Escape")) << log();
+  ASSERT_TRUE(waitFor("[Continue]")) << "Escape presses the pause button\n" << log();
+  ASSERT_TRUE(key("Escape")) << log();
+  ASSERT_TRUE(gone("[Continue]")) << "and, with the panel up, its Continue\n" << readAll(hud_);
+  ASSERT_EQ(close(), 0) << log();
+  const std::string events = readAll(trace);
+  const auto paused = events.find("\"event\":\"control pressed\",\"object\":\"Canvas/Pause\"");
+  const auto resumed = events.find("\"event\":\"control pressed\",\"object\":\"Pause Panel/Continue\"");
+  ASSERT_NE(paused, std::string::npos) << events;
+  ASSERT_NE(resumed, std::string::npos) << events;
+  EXPECT_LT(paused, resumed);
+  // Stood still between the two, and back to its pace after.
+  const auto stopped = events.find("\"event\":\"time scale changed\",\"value\":0", paused);
+  EXPECT_LT(stopped, resumed) << events;
+  EXPECT_NE(events.find("\"event\":\"time scale changed\",\"value\":1", resumed), std::string::npos) << events;
 }
 
 }  // namespace
