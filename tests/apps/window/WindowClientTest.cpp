@@ -191,6 +191,15 @@ class PlayedWindow : public WindowClient {
       _exit(127);
     }
   }
+  static bool xdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+  // Opens the window on a scene of `data`, keeping the interface's file; the trace it will write.
+  fs::path open(const std::string& data, const std::string& scene) {
+    hud_ = work_ / "hud.txt";
+    const fs::path trace = work_ / "trace.jsonl";
+    start("window --data '" + data + "' --scene '" + scene + "' --save-dir '" + (work_ / "save").string() +
+          "' --size 640x360 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+    return trace;
+  }
   bool running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
   // Asks the window to close as its close button would (SDL turns the signal into a quit event).
   int close() {
@@ -265,11 +274,8 @@ class PlayedWindow : public WindowClient {
 };
 
 TEST_F(PlayedWindow, AClickThroughTheMenuIntoTheGamePausesContinuesAndQuits) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
-  hud_ = work_ / "hud.txt";
-  const fs::path trace = work_ / "played.jsonl";
-  start("window --data '" + (source_ / "data").string() + "' --scene Menu --save-dir '" + (work_ / "save").string() +
-        "' --size 640x360 --frames 100000 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path trace = open((source_ / "data").string(), "Menu");
   // The menu, then the game's own HUD once the intro has handed over, then the pause panel and out.
   for (const char* entry : {"[Play]", "[Pause]", "[Continue]"}) ASSERT_TRUE(tap(entry)) << entry << "\n" << log();
   ASSERT_TRUE(gone("[Continue]")) << readAll(hud_);
@@ -293,11 +299,8 @@ TEST_F(PlayedWindow, AClickThroughTheMenuIntoTheGamePausesContinuesAndQuits) {
 }
 
 TEST_F(PlayedWindow, DraggingTheJoystickWithTheMouseWalksThePlayer) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
-  hud_ = work_ / "hud.txt";
-  const fs::path trace = work_ / "walk.jsonl";
-  start("window --data '" + fixture() + "' --scene Walk --save-dir '" + (work_ / "save").string() +
-        "' --size 640x360 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path trace = open(fixture(), "Walk");
   const auto stick = waitFor("(joystick)");
   ASSERT_TRUE(stick) << log();
   // Up is forward: the walker reaches the goal four metres ahead while the knob is held there.
@@ -309,11 +312,8 @@ TEST_F(PlayedWindow, DraggingTheJoystickWithTheMouseWalksThePlayer) {
 }
 
 TEST_F(PlayedWindow, EscapeOpensThePauseThatStopsTheClockAndClosesIt) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
-  hud_ = work_ / "hud.txt";
-  const fs::path trace = work_ / "pause.jsonl";
-  start("window --data '" + fixture() + "' --scene Walk --save-dir '" + (work_ / "save").string() +
-        "' --size 640x360 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path trace = open(fixture(), "Walk");
   ASSERT_TRUE(waitFor("[Pause]")) << log();
   ASSERT_TRUE(key("Escape")) << log();
   ASSERT_TRUE(waitFor("[Continue]")) << "Escape presses the pause button\n" << log();
