@@ -92,6 +92,8 @@ void inspect(const UiScreen& s, const Aspect& a, const SceneObject* panel, Colle
                             quoted(i), kSafeMargin),
                 a, when);
     }
+    if (i.box.overlaps(bannerBox(s.width, s.height)))
+      out.add(fmt::format("{} {} lies where the ad banner shows (the middle of the top edge)", what, quoted(i)), a, when);
     if (!fits(i))
       out.add(fmt::format("{} {} does not fit its box: \"{}\"", i.kind == UiKind::Control ? "the label of control" : "text",
                           quoted(i), i.text),

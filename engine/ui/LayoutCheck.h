@@ -7,6 +7,7 @@
 //     the panel shown; a modal panel's controls are not matched with those it covers);
 //   - a control or text that lies partly or wholly off screen, and a control closer to the screen's
 //     edge than kSafeMargin reference pixels;
+//   - a control or text where the ad banner shows (the middle three fifths of the top edge);
 //   - a control smaller than a thumb (kThumb reference pixels across, either way);
 //   - a text, or a control's label, that does not fit its box;
 //   - an element without a UiRect, stacked in the fallback column.

@@ -49,6 +49,7 @@ TEST(LayoutCheck, ReportsOverlapsOffScreenSmallTargetsOverflowAndTheFallbackColu
   const std::string expected[] = {
       file + "controls \"Hud/Jump\" and \"Hud/Get In\" overlap (" + every + ")",
       file + "control \"Hud/Corner\" lies within 16 px of the screen's edge, where a phone's rounded corners and notch may cut it (" + every + ")",
+      file + "control \"Hud/Wide\" lies where the ad banner shows (the middle of the top edge) (" + every + ")",
       file + "control \"Hud/Tiny\" is 40x40, smaller than a thumb (80 across) (" + every + ")",
       file + "the label of control \"Hud/Tiny\" does not fit its box: \"Tiny\" (" + every + ")",
       file + "control \"Hud/Wide\" lies off screen (" + every + ")",
