@@ -280,6 +280,8 @@ void HudView::build(eng::Runtime& rt, const WorldView& world, const ViewStats& s
       const std::string entry = item.kind == eng::UiKind::Control ? "[" + item.text + "]" : item.text;
       texts_ += entry + "\n";
       boxes_ += fmt::format("{}\t{:.0f} {:.0f} {:.0f} {:.0f}\n", entry, item.box.x, item.box.y, item.box.w, item.box.h);
+    } else if (item.kind == eng::UiKind::Joystick) {
+      boxes_ += fmt::format("(joystick)\t{:.0f} {:.0f} {:.0f} {:.0f}\n", item.box.x, item.box.y, item.box.w, item.box.h);
     }
   if (options.overlay) {
     const std::string text =

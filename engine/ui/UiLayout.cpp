@@ -260,6 +260,10 @@ void quoteInto(std::string& out, const std::string& entry) {
 
 }  // namespace
 
+UiBox bannerBox(float width, float height) {
+  return {width * 0.2f, 0, width * 0.6f, 50.0f * UiRect::scaleFor(width, height)};
+}
+
 float textWidth(const std::string& text, float px) { return float(utf8::length(text)) * px * kGlyphWidth; }
 
 std::string controlLabel(const SceneObject& control) {
@@ -334,7 +338,7 @@ UiScreen layoutScreen(Runtime& rt, float width, float height) {
       break;
     }
   if (AdNetwork* ads = AdNetwork::of(rt)) {
-    if (ads->bannerShown()) b.overlay({width * 0.2f, 0, width * 0.6f, 50.0f * s.scale}, {0.98f, 0.98f, 0.98f, 0.92f}, false, "Advertisement");
+    if (ads->bannerShown()) b.overlay(bannerBox(width, height), {0.98f, 0.98f, 0.98f, 0.92f}, false, "Advertisement");
     if (ads->fullScreenCount() > 0)
       b.overlay({0, 0, width, height}, {0.08f, 0.08f, 0.11f, 1}, true,
                 ads->rewardedInFront() ? "Rewarded video: watch to the end for coins" : "Advertisement");
