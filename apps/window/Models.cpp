@@ -260,6 +260,12 @@ Model park() {
   return b.m;
 }
 
+Model lawn() {
+  Builder b;
+  b.box({0, 0, 0}, {1, 1, 1}, rgb(0x4f8a3c), Surface::Grass);
+  return b.m;
+}
+
 Model treeModel() {
   Builder b;
   tree(b, {0, 0, 0}, 7.0f, true);
@@ -427,6 +433,7 @@ const std::vector<Entry>& table() {
       {"Road", [] { return road(); }},
       {"Pavement", [] { return pavement(); }},
       {"Park", [] { return park(); }},
+      {"Lawn", [] { return lawn(); }},
       {"Tree", [] { return treeModel(); }},
       {"Lamp", [] { return lampModel(); }},
       {"Coin", [] { return coin(); }},
