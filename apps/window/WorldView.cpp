@@ -182,7 +182,7 @@ void main() {
   } else if (kind == 6) {
     float w = sin(vWorld.x * 0.9 + uTime * 1.7) + sin(vWorld.z * 1.3 - uTime * 1.3) + sin((vWorld.x + vWorld.z) * 2.1 + uTime * 2.3) * 0.5;
     n = normalize(vec3(cos(vWorld.x * 0.9 + uTime * 1.7) * 0.08, 1.0, cos(vWorld.z * 1.3 - uTime * 1.3) * 0.08));
-    base = mix(vec3(0.05, 0.25, 0.35), vec3(0.15, 0.45, 0.55), 0.5 + 0.12 * w);
+    base = mix(vec3(0.12, 0.38, 0.48), vec3(0.22, 0.56, 0.66), 0.5 + 0.12 * w);
     vec3 view = normalize(uEye - vWorld);
     float fres = pow(1.0 - max(dot(view, n), 0.0), 3.0);
     base = mix(base, uSkyTop * 0.9 + 0.1, fres * 0.6);
@@ -370,6 +370,26 @@ const Model* characterLook(const eng::SceneObject& o, const eng::Animator* a) {
       has(n, "Busker"))
     return findModel("Man");
   return nullptr;
+}
+
+// The fairground's parts by what they are in their ride: the data names them by their job (the
+// wheel's spokes and gondolas, the booster's plate and crosses, the mouse's track and cars).
+const Model* rideLook(const eng::SceneObject& o, const eng::Material* m) {
+  if (!m || m->name.rfind("Ride", 0) != 0) return nullptr;
+  const std::string_view n = o.name();
+  auto starts = [&](std::string_view p) { return n.substr(0, p.size()) == p; };
+  if (starts("plattform")) return findModel("Platform");
+  if (starts("staender")) return findModel("Wheel Stand");
+  if (starts("rad_main")) return findModel("Wheel Rim");
+  if (starts("rad_arm")) return findModel("Spoke");
+  if (starts("gondel") || n.find("wagen") != std::string_view::npos) return findModel(starts("gondel") ? "Gondola" : "Ride Seat");
+  if (starts("teller")) return findModel("Ride Hub");
+  if (starts("kreuz")) return findModel("Ride Cross");
+  if (starts("bahn")) return findModel("Ride Track");
+  if (starts("lichter")) return findModel("Ride Bulbs");
+  if (m->name == "RidePlatform") return findModel("Platform");
+  if (m->name == "RideGondola") return findModel("Ride Seat");
+  return findModel("Tower");
 }
 
 // What carries its own look over the plain shapes of its parts.
@@ -658,6 +678,7 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
         continue;
       }
       if (auto a = o.getComponent<eng::Animator>()) model = characterLook(o, a.get());
+      if (!model) model = rideLook(o, m);
       if (model) {
         addFitted(*model, o, c, figurePose(o, o.getComponent<eng::Animator>().get(), t));
         ++drawn;
@@ -769,10 +790,10 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
     const eng::Mat4 world = glm::translate(o.localToWorld(), col->center.get());
     if (col->isTrigger) {
       if (auto water = o.getComponent<eng::WaterVolume>(); water && s.kind == eng::ColliderShape::Kind::Box) {
-        const float surface = water->surfaceY();
-        eng::Mat4 m = o.localToWorld();
-        const eng::Vec3 local = glm::inverse(m) * glm::vec4(0, surface, 0, 1) - glm::inverse(m) * glm::vec4(0, 0, 0, 1);
-        m = glm::translate(m, {col->center.get().x, local.y, col->center.get().z});
+        // The surface lies level at its world height, over the volume's box.
+        const float rise = water->surfaceY() - o.position().y;
+        const eng::Mat4 m = glm::translate(eng::Mat4(1.0f), {0, rise, 0}) *
+                            glm::translate(o.localToWorld(), {col->center.get().x, 0, col->center.get().z});
         add(Pass::Blended, Prim::Quad, glm::scale(m, {s.size.x, 1, s.size.z}), {0.1f, 0.35f, 0.45f, 0.78f},
             Surface::Water, 0);
         ++drawn;
@@ -966,10 +987,11 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
     // The ground quad is last in its batch and casts nothing.
     for (std::size_t p = 0; p < opaque_.size(); ++p) {
       const auto& items = opaque_[p].items;
-      const std::size_t n = Prim(p) == Prim::Quad && !items.empty() ? items.size() - 1 : items.size();
-      if (n == 0) continue;
+      if (items.empty()) continue;
+      const std::size_t n = Prim(p) == Prim::Quad ? items.size() - 1 : items.size();
       GpuMesh& mesh = meshes_.prim(Prim(p));
-      mesh.upload(items.data(), items.size());
+      mesh.upload(items.data(), items.size());  // the main pass draws from the same upload
+      if (n == 0) continue;
       mesh.drawInstances(0, n);
       ++stats.drawCalls;
     }

@@ -48,6 +48,9 @@ class WorldView {
   double meanDrawCalls() const { return frames_ ? double(drawCalls_) / double(frames_) : 0.0; }
   double meanInstances() const { return frames_ ? double(instances_) / double(frames_) : 0.0; }
 
+  // Where the last frame was seen from.
+  eng::Vec3 eye() const { return eye_; }
+
   // The last frame's view-projection, for placing screen markers. false when nothing was drawn.
   bool project(eng::Vec3 world, float& x, float& y, bool& inFront) const;
 
