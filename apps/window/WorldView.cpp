@@ -100,7 +100,12 @@ uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// Hashes without sines: the software renderers shade these for every pixel.
+float hash(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
 float noise(vec2 p) {
   vec2 i = floor(p), f = fract(p);
   f = f * f * (3.0 - 2.0 * f);
@@ -178,7 +183,7 @@ void main() {
       base = vec3(0.7, 0.69, 0.66);
     }
   } else if (kind == 5) {
-    base *= 0.8 + 0.35 * noise(vWorld.xz * 0.35) + 0.1 * noise(vWorld.xz * 3.0);
+    base *= 0.85 + 0.35 * noise(vWorld.xz * 0.35);
   } else if (kind == 6) {
     float w = sin(vWorld.x * 0.9 + uTime * 1.7) + sin(vWorld.z * 1.3 - uTime * 1.3) + sin((vWorld.x + vWorld.z) * 2.1 + uTime * 2.3) * 0.5;
     n = normalize(vec3(cos(vWorld.x * 0.9 + uTime * 1.7) * 0.08, 1.0, cos(vWorld.z * 1.3 - uTime * 1.3) * 0.08));
@@ -708,6 +713,9 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
     if (auto named = o.getComponent<eng::Renderer>(); named && !named->model.empty()) continue;  // the data's own look
     Pose pose;
     pose.wheel = glm::dot(o.position(), o.forward()) / 0.36f;
+    // Front wheels turned as far as the car turns.
+    if (auto body = o.getComponent<eng::Rigidbody>())
+      pose.steer = std::clamp(body->angularVelocity().y * 0.3f, -0.5f, 0.5f);
     const eng::Light* siren = nullptr;
     if (auto l = o.getComponentInChildren<eng::Light>(true)) siren = l.get();
     const char* look = siren ? "Police Car" : o.tag() == "RacingCar" ? "Race Car" : "Car";
