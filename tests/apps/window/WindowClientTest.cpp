@@ -229,4 +229,26 @@ TEST_F(WindowClient, RepeatedModelsAreDrawnAsInstancesNotOneCallEach) {
   EXPECT_GE(instances[1], instances[0] * 40) << "every car's parts are sent";
 }
 
+TEST_F(WindowClient, ACapsuleWhoseHeightIsAnimatedDoesNotGrowTheWindowsMemory) {
+  // The pole's height sweeps 1 to 61 m over ten seconds: a new height every frame.
+  if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "/usr/bin/time is not installed";
+  long peak[2] = {};
+  const int frames[2] = {60, 900};
+  for (int i = 0; i < 2; ++i) {
+    fs::remove(work_ / "out.log");
+    // Freed memory is handed back at once under the address checker, so its quarantine does not count.
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0 /usr/bin/time -f 'peak %M' '" + bin_ +
+                            "' window --data '" + fixture() +
+                            "' --scene Stretch --save-dir '" + (work_ / "save").string() +
+                            "' --size 320x180 --frame-dt 0.0166667 --frames " + std::to_string(frames[i]) + " >>'" +
+                            (work_ / "out.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << log();
+    const std::string out = log();
+    const auto at = out.rfind("peak ");
+    ASSERT_NE(at, std::string::npos) << out;
+    peak[i] = std::stol(out.substr(at + 5));
+  }
+  EXPECT_LT(peak[1] - peak[0], 40L * 1024) << "peak " << peak[0] << " KB after 60 frames, " << peak[1] << " KB after 900";
+}
+
 }  // namespace
