@@ -40,7 +40,10 @@ def r3(v):
     return [round(float(x), 4) for x in v]
 
 
-def box(name, center, size, rotation=None, tag=None, layer=None, trigger=False, extra=None, static=True):
+def box(name, center, size, rotation=None, tag=None, layer=None, trigger=False, extra=None, static=True, model=None,
+        material=None):
+    """A box collider; `model` names the window's generated look for it (stretched over the box),
+    with `material` giving its colour."""
     o = {"name": name, "position": r3(center)}
     if rotation:
         o["rotation"] = r3(rotation)
@@ -52,6 +55,11 @@ def box(name, center, size, rotation=None, tag=None, layer=None, trigger=False, 
     if trigger:
         comps[0]["isTrigger"] = True
     comps += extra or []
+    if model:
+        look = {"type": "MeshRenderer", "model": model}
+        if material:
+            look["materials"] = [material]
+        comps.append(look)
     o["components"] = comps
     return o
 
@@ -60,7 +68,7 @@ def slab(name, x0, x1, z0, z1, top, thickness=1.0, **kw):
     return box(name, ((x0 + x1) / 2, top - thickness / 2, (z0 + z1) / 2), (x1 - x0, thickness, z1 - z0), **kw)
 
 
-def ramp(name, a, b, width, thickness=1.0):
+def ramp(name, a, b, width, thickness=1.0, model="Road"):
     """A road from point a to point b (x, top y, z), as one tilted box."""
     dx, dy, dz = b[0] - a[0], b[1] - a[1], b[2] - a[2]
     flat = math.hypot(dx, dz)
@@ -72,7 +80,7 @@ def ramp(name, a, b, width, thickness=1.0):
     ny = math.cos(math.radians(-pitch))
     nz = math.cos(math.radians(yaw)) * math.sin(math.radians(-pitch))
     c = ((a[0] + b[0]) / 2 + nx * thickness / 2, (a[1] + b[1]) / 2 - ny * thickness / 2, (a[2] + b[2]) / 2 + nz * thickness / 2)
-    return box(name, c, (width, thickness, length), rotation=(pitch, yaw, 0))
+    return box(name, c, (width, thickness, length), rotation=(pitch, yaw, 0), model=model)
 
 
 def place(name, include, active=True, position=None):
@@ -313,6 +321,9 @@ START_CAR = ((EXPRESS_ROAD[0][0] - 12 * _EXPRESS_DIR[0] / _EXPRESS_LEN, HOME_Y,
              math.degrees(math.atan2(*_EXPRESS_DIR)))
 
 
+FACADES = ["Facade Sand", "Facade Brick", "Facade Concrete", "Facade Blue", "Facade Cream"]  # data/assets/looks.json
+
+
 def clear_of(x0, x1, z0, z1, margin=3.0):
     return all(not (x0 - margin < px < x1 + margin and z0 - margin < pz < z1 + margin) for px, pz in KEEP_CLEAR)
 
@@ -329,11 +340,11 @@ def downtown():
     for i in range(COLS + 1):
         for j in range(ROWS + 1):
             x, z = GRID_X0 + i * CELL, GRID_Z0 + j * CELL
-            streets.append(slab(f"Crossing {i}-{j}", x - h, x + h, z - h, z + h, STREET_Y))
+            streets.append(slab(f"Crossing {i}-{j}", x - h, x + h, z - h, z + h, STREET_Y, model="Road"))
             if j < ROWS and not overlaps_lake(x - h, x + h, z + h, z + CELL - h):
-                streets.append(slab(f"Avenue {i}-{j}", x - h, x + h, z + h, z + CELL - h, STREET_Y))
+                streets.append(slab(f"Avenue {i}-{j}", x - h, x + h, z + h, z + CELL - h, STREET_Y, model="Road"))
             if i < COLS and not overlaps_lake(x + h, x + CELL - h, z - h, z + h):
-                streets.append(slab(f"Street {j}-{i}", x + h, x + CELL - h, z - h, z + h, STREET_Y))
+                streets.append(slab(f"Street {j}-{i}", x + h, x + CELL - h, z - h, z + h, STREET_Y, model="Road"))
     # Blocks: a pavement raised by a kerb, a building on it unless a story point is there.
     for i in range(COLS):
         for j in range(ROWS):
@@ -344,14 +355,15 @@ def downtown():
                 continue
             if (i, j) == PARK_CELL:
                 # The park on the lake's west bank, level with the street.
-                blocks.append(slab(name + " Park", x0, x1, z0, z1, STREET_Y))
+                blocks.append(slab(name + " Park", x0, x1, z0, z1, STREET_Y, model="Park"))
                 continue
-            blocks.append(slab(name, x0, x1, z0, z1, STREET_Y + KERB))
+            blocks.append(slab(name, x0, x1, z0, z1, STREET_Y + KERB, model="Pavement"))
             bx0, bx1, bz0, bz1 = x0 + 6, x1 - 6, z0 + 6, z1 - 6
             if clear_of(bx0, bx1, bz0, bz1):
                 height = 12 + ((i * 7 + j * 13) % 5) * 6
                 buildings.append(box(f"Building {i}-{j}", ((bx0 + bx1) / 2, STREET_Y + KERB + height / 2, (bz0 + bz1) / 2),
-                                     (bx1 - bx0, height, bz1 - bz0)))
+                                     (bx1 - bx0, height, bz1 - bz0), model="Building",
+                                     material=FACADES[(i * 3 + j * 5) % len(FACADES)]))
     # Coin points along the avenues, one per block, on the street's crown.
     for i in range(1, COLS):
         for j in range(ROWS):
@@ -367,7 +379,7 @@ def lake():
     depth = STREET_Y - 1 - bed  # the street slabs around are 1 m thick
     mid_y = bed + depth / 2
     return group("Lake", [
-        slab("Lake Bed", x0, x1, z0, z1, bed),
+        slab("Lake Bed", x0, x1, z0, z1, bed, model="Lawn"),
         box("Bank West", (x0 - 0.5, mid_y, (z0 + z1) / 2), (1, depth, z1 - z0)),
         box("Bank East", (x1 + 0.5, mid_y, (z0 + z1) / 2), (1, depth, z1 - z0)),
         box("Bank South", ((x0 + x1) / 2, mid_y, z0 - 0.5), (x1 - x0, depth, 1)),
@@ -382,7 +394,7 @@ def lake():
 
 def harbour():
     return group("Harbour", [
-        slab("Quay", 1000, 1240, 420, 470, HARBOUR_Y),
+        slab("Quay", 1000, 1240, 420, 470, HARBOUR_Y, model="Pavement"),
         ramp("Harbour Ramp", (1100, HARBOUR_Y, 470), (1100, STREET_Y, GRID_Z0 - STREET / 2), 14),
         box("Harbour Water", (1120, 15.0, 400), (240, 4, 40), trigger=True,
             extra=[{"type": "WaterVolume", "surfaceHeight": 1.5}]),
@@ -395,7 +407,7 @@ def home(name="Home", interior=None):
     wall_h = 3.0
     children = [
         slab("Floor", -12, 12, -10, 10, y, thickness=0.5),
-        slab("Garden", -30, 30, -30, -10, y, thickness=0.5),
+        slab("Garden", -30, 30, -30, -10, y, thickness=0.5, model="Lawn"),
         box("Wall North", (0, y + wall_h / 2, 10.1), (24, wall_h, 0.2)),
         box("Wall West", (-12.1, y + wall_h / 2, 0), (0.2, wall_h, 20)),
         box("Wall East", (12.1, y + wall_h / 2, 0), (0.2, wall_h, 20)),
@@ -421,9 +433,9 @@ def road_to_downtown():
         # The short way: from the garden's east edge straight up to the harbour road's north end, flush
         # with it, for the car by the start (START_CAR); in pieces of about 100 m, each drawn while near.
         *express_road(),
-        slab("Ring Road", -5, 5, -600, -330, STREET_Y),
-        slab("Coast Road", -5, GRID_X0 - STREET / 2, -600, -590, STREET_Y),
-        slab("Harbour Road", GRID_X0 - 16, GRID_X0 - STREET / 2, -600, GRID_Z0, STREET_Y),
+        slab("Ring Road", -5, 5, -600, -330, STREET_Y, model="Road"),
+        slab("Coast Road", -5, GRID_X0 - STREET / 2, -600, -590, STREET_Y, model="Road"),
+        slab("Harbour Road", GRID_X0 - 16, GRID_X0 - STREET / 2, -600, GRID_Z0, STREET_Y, model="Road"),
     ])
 
 
@@ -453,8 +465,9 @@ def start_car():
 
 def spots():
     """Named spots of the city: where the story's places and the vehicles stand."""
-    def spot(name, x, z, y=STREET_Y + KERB, size=(20, 0.3, 20), extra=None):
-        o = slab(name, x - size[0] / 2, x + size[0] / 2, z - size[2] / 2, z + size[2] / 2, y + size[1], thickness=size[1])
+    def spot(name, x, z, y=STREET_Y + KERB, size=(20, 0.3, 20), extra=None, model="Pavement"):
+        o = slab(name, x - size[0] / 2, x + size[0] / 2, z - size[2] / 2, z + size[2] / 2, y + size[1], thickness=size[1],
+                 model=model)
         if extra:
             o["children"] = extra
         return o
@@ -463,12 +476,12 @@ def spots():
         # The pizza shop's counter on the avenue and the sports ground on its block: flush with the
         # ground, so they mark the place without a step.
         spot("Pizza", 1060, 1110, y=STREET_Y - 0.3),
-        spot("Sport", 1040, 1000, y=STREET_Y + KERB - 0.3),
+        spot("Sport", 1040, 1000, y=STREET_Y + KERB - 0.3, model="Lawn"),
         spot("Police Station", 1030, 900),
         spot("Helicopter Pad", 1090, 1020),
         spot("Store", 1150, 960, extra=[{"name": "Car Spot", "position": [0, 0.5, -12]}]),
-        spot("Race Start", 1120, 1080, y=STREET_Y - 0.3),  # flush with the crossing: cars drive over it
-        slab("Airstrip", *AIRSTRIP, STREET_Y),
+        spot("Race Start", 1120, 1080, y=STREET_Y - 0.3, model="Road"),  # flush with the crossing: cars drive over it
+        slab("Airstrip", *AIRSTRIP, STREET_Y, model="Road"),
         spot("Fairground", 1180, 860, size=(40, 0.3, 40)),
     ])
 
@@ -482,11 +495,11 @@ def race_course():
     south0, south1 = GRID_Z0 - STREET / 2 - 12.0, GRID_Z0 - STREET / 2
     east0, east1 = GRID_X0 + COLS * CELL + STREET / 2, GRID_X0 + COLS * CELL + STREET / 2 + 18.0
     return group("Race Course", [
-        slab("Start Grid", 976.83, 1000.83, 875.28, 935.28, STREET_Y),
-        slab("West Lane", 976.0, GRID_X0 - STREET / 2, south1, 875.28, STREET_Y),
-        slab("South Lane West", 976.0, 1093.0, south0, south1, STREET_Y),
-        slab("South Lane East", 1107.0, east1, south0, south1, STREET_Y),
-        slab("East Lane", east0, east1, south1, GRID_Z0 + ROWS * CELL + STREET / 2, STREET_Y),
+        slab("Start Grid", 976.83, 1000.83, 875.28, 935.28, STREET_Y, model="Road"),
+        slab("West Lane", 976.0, GRID_X0 - STREET / 2, south1, 875.28, STREET_Y, model="Road"),
+        slab("South Lane West", 976.0, 1093.0, south0, south1, STREET_Y, model="Road"),
+        slab("South Lane East", 1107.0, east1, south0, south1, STREET_Y, model="Road"),
+        slab("East Lane", east0, east1, south1, GRID_Z0 + ROWS * CELL + STREET / 2, STREET_Y, model="Road"),
     ])
 
 
@@ -518,8 +531,16 @@ def waypoints():
     pos = [(1110, 600), (1150, 640), (1170, 700), (1200, 760), (1202.94, 1068.27, 22.12), (1200, 900), (1210, 1056),
            (1100, 1070), (1060, 1110), (1040, 1000), (1030, 880), (1040, 760), (1060, 640), (1090, 600), (1150, 780),
            (1205, 1068), (1120, 1080)]
-    return group("Waypoints", [{"name": f"Marker {k}", "position": r3((p[0], p[2] if len(p) > 2 else STREET_Y + 2, p[1]))}
-                               for k, p in enumerate(pos)])
+    # What each marker leads to, named for the waypoint arrow by the marker's one child.
+    goals = {0: "Diana", 1: "Pick-up", 2: "Pick-up", 3: "Pick-up", 4: "Drop-off", 6: "Pizza scooter", 7: "Delivery",
+             8: "Pizza shop", 9: "Sports ground", 15: "Diana", 16: "Race start"}
+    markers = []
+    for k, p in enumerate(pos):
+        m = {"name": f"Marker {k}", "position": r3((p[0], p[2] if len(p) > 2 else STREET_Y + 2, p[1]))}
+        if k in goals:
+            m["children"] = [{"name": goals[k]}]
+        markers.append(m)
+    return group("Waypoints", markers)
 
 
 def marker_hud(count):
@@ -659,8 +680,10 @@ def transition(route_code=None, then_op=None, controller=None, normal_pace=False
     controller's first frame calls `Continue` of `But`: the story step before it leaves the game in slow
     motion, which would otherwise last into the next scene."""
     objects = [*common((0, 2, -8)),
-               slab("Road", -5, 5, -50, 50, 0.0),
-               {"name": "Car", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider", "size": [2, 1.4, 4.4]}]}]
+               slab("Road", -5, 5, -50, 50, 0.0, model="Road"),
+               {"name": "Car", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider", "size": [2, 1.4, 4.4]},
+                                                                      {"type": "MeshRenderer", "model": "Car",
+                                                                       "materials": ["CarPaintRed"]}]}]
     if then_op or normal_pace:
         drive = {"name": "Drive", "components": [
             {"type": "But", "menuCanvas": "Canvas", "Canvas": "Canvas"},

@@ -113,29 +113,44 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
 void HudView::markers(eng::Runtime& rt, const WorldView& world, float width, float height) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float margin = 36.0f;
+  const ImU32 gold = IM_COL32(255, 200, 40, 230);
   for (eng::MarkerHud* hud : rt.componentsOf<eng::MarkerHud>()) {
     for (int i = 0; i < hud->count(); ++i) {
       if (!hud->isDrawn(i)) continue;
+      const eng::SceneObject* target = hud->target(i);
       float x, y;
       bool inFront;
-      if (!world.project(hud->target(i)->position(), x, y, inFront)) continue;
+      if (!world.project(target->position(), x, y, inFront)) continue;
+      // The goal by name (a marker's one child names what it leads to) and how far it is.
+      const std::string& goal = target->children().empty() ? target->name() : target->children().front()->name();
+      const float metres = glm::distance(world.eye(), target->position());
+      const std::string label = metres >= 1000.0f ? fmt::format("{}  {:.1f} km", goal, metres / 1000.0f)
+                                                  : fmt::format("{}  {:.0f} m", goal, metres);
+      const ImVec2 size = ImGui::CalcTextSize(label.c_str());
       const float cx = width * 0.5f, cy = height * 0.5f;
       float dx = x - cx, dy = y - cy;
       if (!inFront) dx = -dx, dy = -dy;
       const bool onScreen = inFront && x >= margin && x <= width - margin && y >= margin && y <= height - margin;
+      ImVec2 at{x, y};
       if (onScreen) {
-        draw->AddCircleFilled({x, y}, 12, IM_COL32(255, 200, 40, 230));
-        draw->AddText({x + 14, y - 8}, IM_COL32(255, 255, 255, 255), fmt::format("{}", i).c_str());
-        continue;
+        draw->AddCircleFilled(at, 12, gold);
+        draw->AddCircle(at, 12, IM_COL32(40, 30, 0, 230), 0, 2.0f);
+      } else {
+        // At the screen's edge, pointing toward the target.
+        const float k = std::min((cx - margin) / std::max(1e-3f, std::abs(dx)), (cy - margin) / std::max(1e-3f, std::abs(dy)));
+        at = {cx + dx * k, cy + dy * k};
+        const float len = std::sqrt(dx * dx + dy * dy);
+        const ImVec2 d{dx / std::max(len, 1e-3f), dy / std::max(len, 1e-3f)};
+        const ImVec2 n{-d.y, d.x};
+        draw->AddTriangleFilled({at.x + d.x * 18, at.y + d.y * 18}, {at.x + n.x * 12, at.y + n.y * 12},
+                                {at.x - n.x * 12, at.y - n.y * 12}, gold);
       }
-      // At the screen's edge, pointing toward the target.
-      const float k = std::min((cx - margin) / std::max(1e-3f, std::abs(dx)), (cy - margin) / std::max(1e-3f, std::abs(dy)));
-      const ImVec2 p{cx + dx * k, cy + dy * k};
-      const float len = std::sqrt(dx * dx + dy * dy);
-      const ImVec2 d{dx / std::max(len, 1e-3f), dy / std::max(len, 1e-3f)};
-      const ImVec2 n{-d.y, d.x};
-      draw->AddTriangleFilled({p.x + d.x * 18, p.y + d.y * 18}, {p.x + n.x * 12, p.y + n.y * 12},
-                              {p.x - n.x * 12, p.y - n.y * 12}, IM_COL32(255, 200, 40, 230));
+      // The label beside the mark, kept inside the screen.
+      const float lx = std::clamp(at.x - size.x * 0.5f, 4.0f, width - size.x - 4.0f);
+      const float ly = std::clamp(at.y + 16.0f, 4.0f, height - size.y - 4.0f);
+      draw->AddRectFilled({lx - 4, ly - 2}, {lx + size.x + 4, ly + size.y + 2}, IM_COL32(0, 0, 0, 150), 4.0f);
+      draw->AddText({lx, ly}, IM_COL32(255, 255, 255, 255), label.c_str());
+      texts_ += label + "\n";
     }
   }
 }

@@ -260,6 +260,12 @@ Model park() {
   return b.m;
 }
 
+Model lawn() {
+  Builder b;
+  b.box({0, 0, 0}, {1, 1, 1}, rgb(0x4f8a3c), Surface::Grass);
+  return b.m;
+}
+
 Model treeModel() {
   Builder b;
   tree(b, {0, 0, 0}, 7.0f, true);
@@ -387,6 +393,56 @@ Model trackPiece() {
   return b.m;
 }
 
+Model rideHub() {
+  Builder b;
+  b.add(Prim::Cylinder, {0, 0, 0}, {2.0f, 1.2f, 2.0f}, {1, 1, 1, 1}).paint = true;
+  b.box({0, 0.4f, 0}, {8.6f, 0.5f, 0.5f}, {1, 1, 1, 1}).paint = true;
+  b.box({0, 0.4f, 0}, {0.5f, 0.5f, 8.6f}, {1, 1, 1, 1}).paint = true;
+  b.m.fit = false;
+  return b.m;
+}
+
+Model rideCross() {
+  Builder b;
+  b.box({0, 0, 0}, {3.4f, 0.3f, 0.3f}, {1, 1, 1, 1}).paint = true;
+  b.box({0, 0, 0}, {0.3f, 0.3f, 3.4f}, {1, 1, 1, 1}).paint = true;
+  const float ends[4][2] = {{0, 1.5f}, {-1.5f, 0}, {0, -1.5f}, {1.5f, 0}};
+  for (const auto& e : ends) {
+    b.box({e[0], -0.55f, e[1]}, {0.9f, 0.5f, 0.9f}, rgb(0xffd21e));
+    b.box({e[0], -0.2f, e[1]}, {0.08f, 0.5f, 0.08f}, rgb(0x505058));
+  }
+  b.m.fit = false;
+  return b.m;
+}
+
+// The wild mouse's track: an oval on stilts with a dip, where its cars run.
+Model rideTrack() {
+  Builder b;
+  const int pieces = 28;
+  for (int i = 0; i < pieces; ++i) {
+    const float a = 2 * kPi * float(i) / float(pieces), a2 = 2 * kPi * float(i + 1) / float(pieces);
+    const eng::Vec3 p(std::cos(a) * 9.0f, 3.0f + 1.5f * std::sin(a * 3.0f), std::sin(a) * 5.0f);
+    const eng::Vec3 q(std::cos(a2) * 9.0f, 3.0f + 1.5f * std::sin(a2 * 3.0f), std::sin(a2) * 5.0f);
+    const eng::Vec3 d = q - p;
+    auto& rail = b.box((p + q) * 0.5f, {1.3f, 0.14f, glm::length(d) + 0.05f}, {1, 1, 1, 1});
+    rail.paint = true;
+    rail.euler = {-std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)), std::atan2(d.x, d.z), 0};
+    if (i % 2 == 0) b.box({p.x, p.y * 0.5f, p.z}, {0.2f, p.y, 0.2f}, rgb(0x707078));
+  }
+  b.m.fit = false;
+  return b.m;
+}
+
+Model rideBulbs() {
+  Builder b;
+  for (int i = 0; i < 12; ++i) {
+    const float a = 2 * kPi * float(i) / 12.0f;
+    b.add(Prim::Sphere, {std::cos(a) * 4.0f, 0, std::sin(a) * 4.0f}, eng::Vec3(0.35f), rgb(0xfff0a0), Surface::Lamp).glow = 1.0f;
+  }
+  b.m.fit = false;
+  return b.m;
+}
+
 Model tower() {
   Builder b;
   b.box({0, 0, 0}, {1.2f, 1.0f, 1.2f}, {1, 1, 1, 1}).paint = true;
@@ -427,6 +483,7 @@ const std::vector<Entry>& table() {
       {"Road", [] { return road(); }},
       {"Pavement", [] { return pavement(); }},
       {"Park", [] { return park(); }},
+      {"Lawn", [] { return lawn(); }},
       {"Tree", [] { return treeModel(); }},
       {"Lamp", [] { return lampModel(); }},
       {"Coin", [] { return coin(); }},
@@ -442,6 +499,10 @@ const std::vector<Entry>& table() {
       {"Ride Seat", [] { return rideSeat(); }},
       {"Track", [] { return trackPiece(); }},
       {"Tower", [] { return tower(); }},
+      {"Ride Hub", [] { return rideHub(); }},
+      {"Ride Cross", [] { return rideCross(); }},
+      {"Ride Track", [] { return rideTrack(); }},
+      {"Ride Bulbs", [] { return rideBulbs(); }},
   };
   return entries;
 }

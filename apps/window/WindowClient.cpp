@@ -196,9 +196,11 @@ class Session {
   // One line for benchmarks and curious players: how fast the window ran.
   std::string summary() const {
     const double seconds = std::chrono::duration<double>(Clock::now() - opened_).count();
-    return fmt::format("window: {} frames in {:.2f} s, {:.1f} frames per second, {:.2f} ms drawing per frame",
+    return fmt::format("window: {} frames in {:.2f} s, {:.1f} frames per second, {:.2f} ms drawing per frame, "
+                       "{:.1f} draw calls and {:.0f} instances per frame",
                        framesShown_, seconds, seconds > 0 ? double(framesShown_) / seconds : 0.0,
-                       framesShown_ > 0 ? drawTotalMs_ / double(framesShown_) : 0.0);
+                       framesShown_ > 0 ? drawTotalMs_ / double(framesShown_) : 0.0, world_->meanDrawCalls(),
+                       world_->meanInstances());
   }
 
  private:

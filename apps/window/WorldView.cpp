@@ -33,8 +33,8 @@ namespace citygame {
 namespace {
 
 constexpr int kMaxPointLights = 8;
-constexpr int kShadowSize = 2048;
-constexpr float kShadowReach = 90.0f;  // metres around the view's centre that receive shadows
+constexpr int kShadowSize = 1024;
+constexpr float kShadowReach = 70.0f;  // metres around the view's centre that receive shadows
 
 // Written in the subset both desktop 3.3 core and ES 3.0 accept; only the version line differs.
 const char* kVertex = R"(
@@ -52,9 +52,9 @@ out vec3 vNormal;
 out vec3 vWorld;
 out vec3 vLocal;
 out vec3 vLocalN;
-out vec3 vScale;
-out vec4 vColor;
-out vec4 vParams;
+flat out vec3 vScale;
+flat out vec4 vColor;
+flat out vec4 vParams;
 out vec4 vShadow;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -79,9 +79,9 @@ in vec3 vNormal;
 in vec3 vWorld;
 in vec3 vLocal;
 in vec3 vLocalN;
-in vec3 vScale;
-in vec4 vColor;
-in vec4 vParams;
+flat in vec3 vScale;
+flat in vec4 vColor;
+flat in vec4 vParams;
 in vec4 vShadow;
 uniform vec3 uAmbient;
 uniform vec3 uSunDir;
@@ -100,7 +100,12 @@ uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// Hashes without sines: the software renderers shade these for every pixel.
+float hash(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
 float noise(vec2 p) {
   vec2 i = floor(p), f = fract(p);
   f = f * f * (3.0 - 2.0 * f);
@@ -138,7 +143,7 @@ void main() {
       base *= 0.92 + 0.08 * hash(cell);
       if (up < 3.4) base *= 0.75;
       if (window) {
-        float lit = step(0.45, hash(cell + vec2(floor(vWorld.x), floor(vWorld.z)) * 0.013));
+        float lit = step(0.45, hash(cell + vParams.zw * 0.37 + vLocalN.xz * 5.0));
         base = mix(vec3(0.16, 0.22, 0.3) + uSkyTop * 0.25, vec3(1.0, 0.85, 0.5), lit * uNight);
         glow = lit * uNight * 0.9;
         shine = 0.5;
@@ -178,11 +183,11 @@ void main() {
       base = vec3(0.7, 0.69, 0.66);
     }
   } else if (kind == 5) {
-    base *= 0.8 + 0.35 * noise(vWorld.xz * 0.35) + 0.1 * noise(vWorld.xz * 3.0);
+    base *= 0.85 + 0.35 * noise(vWorld.xz * 0.35);
   } else if (kind == 6) {
     float w = sin(vWorld.x * 0.9 + uTime * 1.7) + sin(vWorld.z * 1.3 - uTime * 1.3) + sin((vWorld.x + vWorld.z) * 2.1 + uTime * 2.3) * 0.5;
     n = normalize(vec3(cos(vWorld.x * 0.9 + uTime * 1.7) * 0.08, 1.0, cos(vWorld.z * 1.3 - uTime * 1.3) * 0.08));
-    base = mix(vec3(0.05, 0.25, 0.35), vec3(0.15, 0.45, 0.55), 0.5 + 0.12 * w);
+    base = mix(vec3(0.12, 0.38, 0.48), vec3(0.22, 0.56, 0.66), 0.5 + 0.12 * w);
     vec3 view = normalize(uEye - vWorld);
     float fres = pow(1.0 - max(dot(view, n), 0.0), 3.0);
     base = mix(base, uSkyTop * 0.9 + 0.1, fres * 0.6);
@@ -372,6 +377,26 @@ const Model* characterLook(const eng::SceneObject& o, const eng::Animator* a) {
   return nullptr;
 }
 
+// The fairground's parts by what they are in their ride: the data names them by their job (the
+// wheel's spokes and gondolas, the booster's plate and crosses, the mouse's track and cars).
+const Model* rideLook(const eng::SceneObject& o, const eng::Material* m) {
+  if (!m || m->name.rfind("Ride", 0) != 0) return nullptr;
+  const std::string_view n = o.name();
+  auto starts = [&](std::string_view p) { return n.substr(0, p.size()) == p; };
+  if (starts("plattform")) return findModel("Platform");
+  if (starts("staender")) return findModel("Wheel Stand");
+  if (starts("rad_main")) return findModel("Wheel Rim");
+  if (starts("rad_arm")) return findModel("Spoke");
+  if (starts("gondel") || n.find("wagen") != std::string_view::npos) return findModel(starts("gondel") ? "Gondola" : "Ride Seat");
+  if (starts("teller")) return findModel("Ride Hub");
+  if (starts("kreuz")) return findModel("Ride Cross");
+  if (starts("bahn")) return findModel("Ride Track");
+  if (starts("lichter")) return findModel("Ride Bulbs");
+  if (m->name == "RidePlatform") return findModel("Platform");
+  if (m->name == "RideGondola") return findModel("Ride Seat");
+  return findModel("Tower");
+}
+
 // What carries its own look over the plain shapes of its parts.
 enum class Dress { None, Car, Helicopter, Aeroplane, FlyingCar };
 
@@ -514,6 +539,14 @@ void WorldView::ensureShadowMap() {
 }
 
 ViewStats WorldView::draw(eng::Runtime& rt, int width, int height) {
+  ViewStats stats = drawWorld(rt, width, height);
+  ++frames_;
+  drawCalls_ += stats.drawCalls;
+  instances_ += stats.instances;
+  return stats;
+}
+
+ViewStats WorldView::drawWorld(eng::Runtime& rt, int width, int height) {
   const auto* app = eng::Application::of(rt);
   const int lines = app && app->height() > 0 ? std::min(height, app->height()) : height;
   if (lines >= height || height <= 0) {
@@ -546,7 +579,23 @@ void WorldView::add(Pass pass, Prim prim, const eng::Mat4& model, eng::Color col
   Instance& i = batches[std::size_t(prim)].items.emplace_back();
   std::memcpy(i.model, glm::value_ptr(model), sizeof i.model);
   i.color[0] = color.r, i.color[1] = color.g, i.color[2] = color.b, i.color[3] = color.a;
-  i.params[0] = float(surface), i.params[1] = glow, i.params[2] = 0.0f, i.params[3] = 0.0f;
+  // Where the instance stands, for patterns that differ from one object to the next.
+  i.params[0] = float(surface), i.params[1] = glow, i.params[2] = model[3].x, i.params[3] = model[3].z;
+}
+
+// The street lamps nearest the eye, which light the street around them at night.
+void WorldView::keepLamp(eng::Vec3 at) {
+  const float d = glm::distance(at, eye_);
+  int slot = lampCount_ < int(lamps_.size()) ? lampCount_++ : int(lamps_.size());
+  if (slot == int(lamps_.size())) {
+    if (d >= lamps_.back().first) return;
+    slot = int(lamps_.size()) - 1;
+  }
+  while (slot > 0 && lamps_[std::size_t(slot - 1)].first > d) {
+    lamps_[std::size_t(slot)] = lamps_[std::size_t(slot - 1)];
+    --slot;
+  }
+  lamps_[std::size_t(slot)] = {d, at};
 }
 
 void WorldView::addModel(const Model& model, const eng::Mat4& world, eng::Vec3 stretch, eng::Vec3 origin,
@@ -557,7 +606,9 @@ void WorldView::addModel(const Model& model, const eng::Mat4& world, eng::Vec3 s
     if (p.surface == Surface::Siren)
       glow = pose.siren && ((pose.sirenPhase < 0.5f) == (p.pivot.x < 0.0f)) ? 1.0f : 0.0f;
     const Pass pass = p.surface == Surface::Beam ? Pass::Glow : c.a < 0.99f ? Pass::Blended : Pass::Opaque;
-    add(pass, p.prim, world * posedPart(model, p, pose, stretch, origin), c, p.surface, glow);
+    const eng::Mat4 placed = world * posedPart(model, p, pose, stretch, origin);
+    add(pass, p.prim, placed, c, p.surface, glow);
+    if (p.surface == Surface::Lamp && p.metres.y > 0.5f) keepLamp(eng::Vec3(placed[3]));
   }
 }
 
@@ -595,6 +646,8 @@ void WorldView::addShape(const eng::Renderer& r, eng::Color color, bool textured
 void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camera* camera, ViewStats& stats) {
   for (auto* batches : {&opaque_, &blended_, &glow_})
     for (Batch& b : *batches) b.items.clear();
+  eye_ = eye;
+  lampCount_ = 0;
   auto visible = [&](const eng::SceneObject& o) {
     if (!o.activeInHierarchy()) return false;
     if (!camera) return true;
@@ -630,6 +683,7 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
         continue;
       }
       if (auto a = o.getComponent<eng::Animator>()) model = characterLook(o, a.get());
+      if (!model) model = rideLook(o, m);
       if (model) {
         addFitted(*model, o, c, figurePose(o, o.getComponent<eng::Animator>().get(), t));
         ++drawn;
@@ -656,8 +710,12 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
   for (eng::Vehicle* v : rt.componentsOf<eng::Vehicle>()) {
     const eng::SceneObject& o = v->object();
     if (!visible(o) || o.getComponent<eng::FlyingCarController>()) continue;
+    if (auto named = o.getComponent<eng::Renderer>(); named && !named->model.empty()) continue;  // the data's own look
     Pose pose;
     pose.wheel = glm::dot(o.position(), o.forward()) / 0.36f;
+    // Front wheels turned as far as the car turns.
+    if (auto body = o.getComponent<eng::Rigidbody>())
+      pose.steer = std::clamp(body->angularVelocity().y * 0.3f, -0.5f, 0.5f);
     const eng::Light* siren = nullptr;
     if (auto l = o.getComponentInChildren<eng::Light>(true)) siren = l.get();
     const char* look = siren ? "Police Car" : o.tag() == "RacingCar" ? "Race Car" : "Car";
@@ -740,10 +798,10 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
     const eng::Mat4 world = glm::translate(o.localToWorld(), col->center.get());
     if (col->isTrigger) {
       if (auto water = o.getComponent<eng::WaterVolume>(); water && s.kind == eng::ColliderShape::Kind::Box) {
-        const float surface = water->surfaceY();
-        eng::Mat4 m = o.localToWorld();
-        const eng::Vec3 local = glm::inverse(m) * glm::vec4(0, surface, 0, 1) - glm::inverse(m) * glm::vec4(0, 0, 0, 1);
-        m = glm::translate(m, {col->center.get().x, local.y, col->center.get().z});
+        // The surface lies level at its world height, over the volume's box.
+        const float rise = water->surfaceY() - o.position().y;
+        const eng::Mat4 m = glm::translate(eng::Mat4(1.0f), {0, rise, 0}) *
+                            glm::translate(o.localToWorld(), {col->center.get().x, 0, col->center.get().z});
         add(Pass::Blended, Prim::Quad, glm::scale(m, {s.size.x, 1, s.size.z}), {0.1f, 0.35f, 0.45f, 0.78f},
             Surface::Water, 0);
         ++drawn;
@@ -811,6 +869,16 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
       glm::scale(glm::translate(eng::Mat4(1.0f), {eye.x, groundY_, eye.z}), {reach * 2.5f, 1, reach * 2.5f}),
       {0.36f, 0.5f, 0.27f, 1}, Surface::Grass, 0);
   stats.drawn = drawn;
+
+  // Nearest first, so the depth test spares the shading of what stands behind (the ground stays last).
+  for (std::size_t p = 0; p < opaque_.size(); ++p) {
+    auto& items = opaque_[p].items;
+    const auto end = Prim(p) == Prim::Quad && !items.empty() ? items.end() - 1 : items.end();
+    std::sort(items.begin(), end, [&eye](const Instance& a, const Instance& b) {
+      const eng::Vec3 pa(a.model[12], a.model[13], a.model[14]), pb(b.model[12], b.model[13], b.model[14]);
+      return glm::dot(pa - eye, pa - eye) < glm::dot(pb - eye, pb - eye);
+    });
+  }
 }
 
 void WorldView::drawPass(Pass pass, bool upload, ViewStats& stats) {
@@ -918,10 +986,11 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
     // The ground quad is last in its batch and casts nothing.
     for (std::size_t p = 0; p < opaque_.size(); ++p) {
       const auto& items = opaque_[p].items;
-      const std::size_t n = Prim(p) == Prim::Quad && !items.empty() ? items.size() - 1 : items.size();
-      if (n == 0) continue;
+      if (items.empty()) continue;
+      const std::size_t n = Prim(p) == Prim::Quad ? items.size() - 1 : items.size();
       GpuMesh& mesh = meshes_.prim(Prim(p));
-      mesh.upload(items.data(), items.size());
+      mesh.upload(items.data(), items.size());  // the main pass draws from the same upload
+      if (n == 0) continue;
       mesh.drawInstances(0, n);
       ++stats.drawCalls;
     }
@@ -961,6 +1030,13 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
     pos[i * 4 + 0] = p.x, pos[i * 4 + 1] = p.y, pos[i * 4 + 2] = p.z, pos[i * 4 + 3] = std::max(0.01f, l->range());
     const eng::Vec3 c = rgb(l->color(), l->intensity());
     col[i * 3 + 0] = c.x, col[i * 3 + 1] = c.y, col[i * 3 + 2] = c.z;
+  }
+  // At night the street lamps light what is near them, in the slots the scene's own lights leave.
+  for (int i = 0; i < lampCount_ && pointCount < kMaxPointLights && night > 0.3f; ++i, ++pointCount) {
+    const eng::Vec3 p = lamps_[std::size_t(i)].second - eng::Vec3(0, 0.6f, 0);
+    pos[pointCount * 4 + 0] = p.x, pos[pointCount * 4 + 1] = p.y, pos[pointCount * 4 + 2] = p.z, pos[pointCount * 4 + 3] = 16.0f;
+    const float k = 1.6f * std::clamp((night - 0.3f) / 0.4f, 0.0f, 1.0f);
+    col[pointCount * 3 + 0] = 1.0f * k, col[pointCount * 3 + 1] = 0.8f * k, col[pointCount * 3 + 2] = 0.5f * k;
   }
   gl::Uniform1i(u_.pointCount, pointCount);
   gl::Uniform4fv(u_.pointPos, kMaxPointLights, pos);

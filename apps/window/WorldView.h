@@ -44,6 +44,13 @@ class WorldView {
   void setShowTriggers(bool on) { showTriggers_ = on; }
   bool showTriggers() const { return showTriggers_; }
 
+  // Draw calls and instances per frame drawn so far, for the window's summary line.
+  double meanDrawCalls() const { return frames_ ? double(drawCalls_) / double(frames_) : 0.0; }
+  double meanInstances() const { return frames_ ? double(instances_) / double(frames_) : 0.0; }
+
+  // Where the last frame was seen from.
+  eng::Vec3 eye() const { return eye_; }
+
   // The last frame's view-projection, for placing screen markers. false when nothing was drawn.
   bool project(eng::Vec3 world, float& x, float& y, bool& inFront) const;
 
@@ -53,6 +60,7 @@ class WorldView {
     std::vector<Instance> items;
   };
 
+  ViewStats drawWorld(eng::Runtime& runtime, int width, int height);
   ViewStats drawScene(eng::Runtime& runtime, int width, int height);
   bool ensureTarget(int width, int height);
   void collect(eng::Runtime& runtime, const eng::Vec3& eye, const eng::Camera* camera, ViewStats& stats);
@@ -61,6 +69,7 @@ class WorldView {
                 const Pose& pose);
   void addFitted(const Model& model, const eng::SceneObject& object, eng::Color paint, const Pose& pose);
   void addShape(const eng::Renderer& renderer, eng::Color color, bool textured);
+  void keepLamp(eng::Vec3 at);
   void drawPass(Pass pass, bool upload, ViewStats& stats);
   void ensureShadowMap();
 
@@ -76,6 +85,10 @@ class WorldView {
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   bool drawnOnce_ = false;
   float groundY_ = 0.0f;
+  long long frames_ = 0, drawCalls_ = 0, instances_ = 0;
+  eng::Vec3 eye_{0.0f};
+  std::array<std::pair<float, eng::Vec3>, 8> lamps_{};
+  int lampCount_ = 0;
   double time_ = 0.0;
 
   struct Uniforms {

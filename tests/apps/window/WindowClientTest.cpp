@@ -330,6 +330,91 @@ TEST_F(PlayedWindow, EscapeOpensThePauseThatStopsTheClockAndClosesIt) {
   const auto stopped = events.find("\"event\":\"time scale changed\",\"value\":0", paused);
   EXPECT_LT(stopped, resumed) << events;
   EXPECT_NE(events.find("\"event\":\"time scale changed\",\"value\":1", resumed), std::string::npos) << events;
+
+
+TEST_F(WindowClient, ShadowsFallOnWhatIsBelowNotOnAFixedPlane) {
+  // Looking straight down on a terrace 5 m up, with a slab floating 7 m over it and the sun 30
+  // degrees off the vertical towards +z: the slab's shadow lies 4 m north of it (up on the picture).
+  const fs::path shot = work_ / "terrace.png";
+  ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene Terrace --save-dir '" + (work_ / "save").string() +
+                     "' --size 320x180 --frame-dt 0.0166667 --frames 5 --screenshot 5:'" + shot.string() + "'"),
+            0)
+      << log();
+  const Picture p = load(shot);
+  ASSERT_EQ(p.width, 320) << log();
+  const double shade = p.mean(0.47, 0.36, 0.53, 0.42).luminance();
+  const double lit = p.mean(0.47, 0.58, 0.53, 0.64).luminance();
+  EXPECT_LT(shade, lit * 0.6) << "shadow " << shade << " vs the lit terrace " << lit;
+}
+
+TEST_F(WindowClient, WaterIsDrawnWhereAWaterVolumeIsAndTheGroundReachesTheEdges) {
+  const fs::path shot = work_ / "pool.png";
+  ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene Pool --save-dir '" + (work_ / "save").string() +
+                     "' --size 320x180 --frame-dt 0.0166667 --frames 5 --screenshot 5:'" + shot.string() + "'"),
+            0)
+      << log();
+  const Picture p = load(shot);
+  ASSERT_EQ(p.width, 320) << log();
+  const auto water = p.mean(0.4, 0.6, 0.6, 0.9);
+  EXPECT_GT(water.b, water.r + 30) << "blue-green water in the pool";
+  EXPECT_GT(water.g, water.r + 20);
+  // Beyond the basin there is ground, not a void of sky colour.
+  const auto beyond = p.mean(0.0, 0.0, 0.1, 0.3);
+  EXPECT_GT(beyond.g, beyond.b + 15) << "grass beyond the pool";
+}
+
+TEST_F(WindowClient, TheNightSkyIsDarkWithStars) {
+  const fs::path shot = work_ / "night.png";
+  ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene StreetNight --save-dir '" + (work_ / "save").string() +
+                     "' --size 640x360 --frame-dt 0.0166667 --frames 5 --screenshot 5:'" + shot.string() + "'"),
+            0)
+      << log();
+  const Picture p = load(shot);
+  ASSERT_EQ(p.width, 640) << log();
+  EXPECT_LT(p.mean(0.2, 0.0, 0.8, 0.25).luminance(), 40) << "a dark sky";
+  EXPECT_GT(p.count(0.2, 0.0, 0.8, 0.25, 230, 230, 230, 60), 3) << "with stars in it";
+}
+
+TEST_F(WindowClient, RepeatedModelsAreDrawnAsInstancesNotOneCallEach) {
+  // Fifty cars of a dozen parts each cost the draw calls of one.
+  double calls[2] = {}, instances[2] = {};
+  const char* scenes[2] = {"OneCar", "FiftyCars"};
+  for (int i = 0; i < 2; ++i) {
+    fs::remove(work_ / "out.log");
+    ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene " + scenes[i] + " --save-dir '" +
+                       (work_ / "save").string() + "' --size 320x180 --frame-dt 0.0166667 --frames 3"),
+              0)
+        << log();
+    const std::string out = log();
+    const auto at = out.find(" draw calls and ");
+    ASSERT_NE(at, std::string::npos) << out;
+    calls[i] = std::stod(out.substr(out.rfind(", ", at) + 2));
+    instances[i] = std::stod(out.substr(at + 16));
+  }
+  EXPECT_EQ(calls[1], calls[0]);
+  EXPECT_GE(instances[1], instances[0] * 40) << "every car's parts are sent";
+}
+
+TEST_F(WindowClient, ACapsuleWhoseHeightIsAnimatedDoesNotGrowTheWindowsMemory) {
+  // The pole's height sweeps 1 to 61 m over ten seconds: a new height every frame.
+  if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "/usr/bin/time is not installed";
+  long peak[2] = {};
+  const int frames[2] = {60, 900};
+  for (int i = 0; i < 2; ++i) {
+    fs::remove(work_ / "out.log");
+    // Freed memory is handed back at once under the address checker, so its quarantine does not count.
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0 /usr/bin/time -f 'peak %M' '" + bin_ +
+                            "' window --data '" + fixture() +
+                            "' --scene Stretch --save-dir '" + (work_ / "save").string() +
+                            "' --size 320x180 --frame-dt 0.0166667 --frames " + std::to_string(frames[i]) + " >>'" +
+                            (work_ / "out.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << log();
+    const std::string out = log();
+    const auto at = out.rfind("peak ");
+    ASSERT_NE(at, std::string::npos) << out;
+    peak[i] = std::stol(out.substr(at + 5));
+  }
+  EXPECT_LT(peak[1] - peak[0], 40L * 1024) << "peak " << peak[0] << " KB after 60 frames, " << peak[1] << " KB after 900";
 }
 
 }  // namespace
