@@ -136,7 +136,7 @@ std::string readText(const std::filesystem::path& file, const std::string& name,
   }
   if (have != size) {
     text.clear();
-    return name + ": cannot be read (its size changed while it was read)";
+    return name + ": cannot be read (it does not hold the bytes its size says: a kernel file, or one being written)";
   }
   text.resize(have);
   return {};

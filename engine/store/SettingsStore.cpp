@@ -91,7 +91,9 @@ std::string sqliteName(const fs::path& p) {
 // The path part of a file: URI, with everything but unreserved characters and '/' percent-encoded.
 std::string uriPath(const fs::path& p) {
   std::string out;
-  for (unsigned char c : fs::absolute(p).string()) {
+  std::error_code ec;  // without a current folder the name is used as it is
+  const fs::path full = fs::absolute(p, ec);
+  for (unsigned char c : (ec ? p : full).string()) {
     if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
       out += char(c);
     } else {
