@@ -118,7 +118,7 @@ class Session {
       error = e.what();
       return false;
     }
-    audio_ = std::make_unique<AudioOut>();
+    audio_ = std::make_unique<AudioOut>(std::cerr);
     if (interactive_) {
       input_ = std::make_shared<SdlInput>();
       if (auto* in = eng::Input::of(rt_)) in->addSource(input_);
