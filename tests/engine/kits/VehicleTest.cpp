@@ -291,23 +291,46 @@ TEST_F(VehicleFixture, TheChaseViewFollowsTheCarGotIntoTurnsWithTheDragAndGlides
   EXPECT_EQ(follow.target.get(), &body);
 }
 
-TEST_F(VehicleFixture, AVehicleCameraSwitchedOnGlidesFromThePlayersView) {
+TEST_F(VehicleFixture, AVehicleCameraGlidesFromThePlayersViewAndBack) {
+  json player = playerCamera();
+  player["tag"] = "MainCamera";
+  player["components"].push_back({{"type", "Camera"}});
   t.load({{"objects",
-           {{{"name", "Target"}},
-            {{"name", "Main"}, {"tag", "MainCamera"}, {"position", {100, 0, 0}}, {"components", {{{"type", "Camera"}}}}},
+           {{{"name", "Player"}, {"children", {{{"name", "Body"}}}}},
+            {{"name", "Chopper"}, {"position", {20, 0, 0}}},
+            {{"name", "Far Chopper"}, {"position", {500, 0, 0}}},
+            player,
             {{"name", "Heli"},
              {"active", false},
              {"components",
               {{{"type", "Camera"}},
-               {{"type", "FollowCamera"}, {"target", "Target"}, {"distance", 4}, {"height", 2}, {"damping", 0},
+               {{"type", "FollowCamera"}, {"target", "Chopper"}, {"distance", 4}, {"height", 2}, {"damping", 0},
                 {"handOverTime", 1}}}}}}}});
+  SceneObject& main = t.obj("Cam");
+  SceneObject& heli = t.obj("Heli");
+  t.frames(2);
+  EXPECT_NEAR(glm::distance(main.position(), Vec3(0, 1, -5)), 0.0f, 1e-3f);
+
+  heli.setActive(true);  // boarding shows the vehicle's camera, then hides the player's
+  main.setActive(false);
   t.frames(1);
-  t.obj("Heli").setActive(true);  // a boarding shows the vehicle's camera, then hides the player's
-  t.obj("Main").setActive(false);
-  t.frames(1);
-  EXPECT_GT(t.obj("Heli").position().x, 90.0f);
+  EXPECT_LT(heli.position().x, 1.0f) << "it starts from the player's view";
   t.run(1.1);
-  EXPECT_NEAR(glm::distance(t.obj("Heli").position(), Vec3(0, 2, -4)), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::distance(heli.position(), Vec3(20, 2, -4)), 0.0f, 1e-3f);
+
+  heli.setActive(false);  // leaving hides it, then shows the player's again
+  main.setActive(true);
+  t.frames(1);
+  EXPECT_GT(main.position().x, 19.0f) << "back from where the vehicle's view was";
+  t.run(1.1);
+  EXPECT_NEAR(glm::distance(main.position(), Vec3(0, 1, -5)), 0.0f, 1e-3f);
+
+  // From far away it is a cut, not a sweep across the town.
+  t.get<FollowCamera>("Heli").target = &t.obj("Far Chopper");
+  heli.setActive(true);
+  main.setActive(false);
+  t.frames(1);
+  EXPECT_NEAR(glm::distance(heli.position(), Vec3(500, 2, -4)), 0.0f, 1e-3f);
 }
 
 TEST_F(VehicleFixture, TheViewStaysOutOfTheWallBetweenItAndThePlayer) {
