@@ -554,8 +554,10 @@ def player(position, rotation=(0, 0, 0), kinematic=False):
         # Upright whatever it bumps into (a kerb, a car): the controller turns it about y itself.
         {"type": "Rigidbody", "isKinematic": kinematic, "constraints": 112},
         {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
-        {"type": "AudioSource"},
-        {"type": "CharacterFootsteps", "m_FootstepSounds": ["Footstep 1", "Footstep 2"]},
+        # Footsteps heard from where he walks, two and a half a second at a walk.
+        {"type": "AudioSource", "spatialBlend": 1, "minDistance": 3, "maxDistance": 40},
+        {"type": "CharacterFootsteps", "m_FootstepSounds": ["Footstep 1", "Footstep 2"], "footsSoundActive": True,
+         "m_StepInterval": 0.4},
         {"type": "ThirdPersonUserControl"},
         {"type": "Animator", "controller": "Player"}]}
 

@@ -119,7 +119,7 @@ class Session {
       error = e.what();
       return false;
     }
-    audio_ = std::make_unique<AudioOut>();
+    audio_ = std::make_unique<AudioOut>(std::cerr);
     // A game controller is welcome but not needed: without the subsystem the keys and mouse remain.
     if (interactive_ && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
       std::cerr << "no game controllers: " << SDL_GetError() << '\n';

@@ -12,6 +12,7 @@ namespace eng {
 
 namespace {
 constexpr float kSwingBack = 0.8f;  // per second: how fast an undragged chase view returns behind
+constexpr float kLongestGlide = 40.0f;  // metres; farther, a glide would sweep through the town
 }
 
 void FollowCamera::reflect(ClassBuilder<FollowCamera>& b) {
@@ -32,9 +33,18 @@ void FollowCamera::onEnable() {
   glide_ = 1.0f;
   followed_ = target;
   turn_ = 0.0f;
-  // A vehicle's camera taking over from the player's: the view glides from where the player's was.
-  if (Ref<Camera> main = Camera::main(runtime()); main && &main->object() != &object() && main->enabled())
+  if (Ref<Camera> main = Camera::main(runtime()); main && &main->object() != &object() && main->enabled()) {
+    // A vehicle's camera taking over from the player's: the view glides from where the player's was.
     startGlide(main->object().position(), main->object().rotation());
+  } else if (orbit) {
+    // The player's camera back from a vehicle's that went off this frame: from where that one was.
+    const std::uint64_t now = runtime().time().frameCount() + 1;
+    for (const FollowCamera* other : runtime().componentsOf<FollowCamera>(true))
+      if (other != this && !other->orbit && other->offFrame_ == now) {
+        startGlide(other->offPosition_, other->offRotation_);
+        break;
+      }
+  }
   if (!orbit) return;
   orbit->setDriven(true);
   // The rig starts circling from where the chase camera would have put the view.
@@ -45,6 +55,10 @@ void FollowCamera::onEnable() {
 
 void FollowCamera::onDisable() {
   if (orbit) orbit->setEnabled(false);
+  // Where the view was when it went off, for the player's camera coming back in the same frame.
+  offFrame_ = runtime().time().frameCount() + 1;
+  offPosition_ = object().position();
+  offRotation_ = object().rotation();
 }
 
 bool FollowCamera::desiredPlacement(Vec3& position, Vec3& pivot) const {
@@ -82,6 +96,10 @@ void FollowCamera::lateUpdate() {
   }
   if (orbit) rigYaw_ = orbit->yaw();
   if (glide_ >= 1.0f) return;
+  if (glide_ == 0.0f && glm::distance(glideFromPosition_, self.position()) > kLongestGlide) {
+    glide_ = 1.0f;
+    return;
+  }
   const float dt = runtime().time().deltaTime();
   glide_ = handOverTime > 0.0f ? std::min(1.0f, glide_ + dt / handOverTime) : 1.0f;
   const float s = glide_ * glide_ * (3.0f - 2.0f * glide_);

@@ -2,7 +2,9 @@
 // A chase camera: after every update of the frame it sits `distance` behind and `height` above its
 // target's heading and looks at the target's pivot (the target's position plus `targetOffset` in the
 // target's frame). `damping` eases it there (per second; 0 snaps). Switching it on snaps it, unless
-// another camera was being looked through: then the view glides over from that camera's placement.
+// another camera was being looked through: then the view glides over from that camera's placement
+// (switched on beside the player's camera, or a vehicle's camera switched off just before the
+// player's comes back). A glide over more than 40 m is a cut.
 // A drag turns the chase view around the target: the `turnAxisName` axis (read through the axis hook)
 // x `turnSpeed` degrees a frame, kept while the target turns; with no drag it swings back behind.
 // With `orbit` set, the chase camera works with that orbit rig: while it follows the rig's own target
@@ -11,6 +13,7 @@
 // switch-on places the camera once and starts the rig from there, and the rig runs exactly while the
 // chase camera is on (scripts and vehicles keep switching the chase camera or hiding its object, and
 // the rig follows suit). A change of target glides over `handOverTime` seconds.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -61,6 +64,9 @@ class FollowCamera : public Component {
   float glide_ = 1.0f;   // 0..1 of the way from glideFrom to where the camera is headed
   Vec3 glideFromPosition_{0.0f};
   Quat glideFromRotation_ = identityQuat();
+  std::uint64_t offFrame_ = 0;  // 1 + the frame it was switched off in; 0: never
+  Vec3 offPosition_{0.0f};
+  Quat offRotation_ = identityQuat();
 };
 
 }  // namespace eng

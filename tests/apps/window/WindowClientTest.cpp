@@ -84,9 +84,9 @@ class WindowClient : public ::testing::Test {
     bin_ = env("CITYGAME_BIN");
   }
 
-  // Runs the game; returns its exit code.
-  int citygame(const std::string& args) {
-    const std::string cmd = "'" + bin_ + "' " + args + " >>'" + (work_ / "out.log").string() + "' 2>&1";
+  // Runs the game (with `environment` set before it, "NAME=value ..."); returns its exit code.
+  int citygame(const std::string& args, const std::string& environment = "") {
+    const std::string cmd = environment + " '" + bin_ + "' " + args + " >>'" + (work_ / "out.log").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -155,6 +155,18 @@ TEST_F(WindowClient, TheShippedCityWithItsInterfaceMovesUnderScriptedInput) {
   // The wallet's balance is on screen from the first frame.
   const std::string texts = readAll(first.string() + ".txt");
   EXPECT_NE(texts.find("1000"), std::string::npos) << texts;
+}
+
+TEST_F(WindowClient, WithoutASoundDeviceItSaysSoInOneLineAndPlaysOnSilent) {
+  ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene Street --save-dir '" + (work_ / "save").string() +
+                         "' --size 320x180 --frame-dt 0.0166667 --frames 5",
+                     "SDL_AUDIODRIVER=no-such-driver"),
+            0)
+      << log();
+  const std::string out = log();
+  const auto first = out.find("no sound: ");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("no sound: ", first + 1), std::string::npos) << "one line, not one a frame:\n" << out;
 }
 
 TEST_F(WindowClient, AScenarioInTheWindowLeavesTheSameTraceAsHeadless) {
