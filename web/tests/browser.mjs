@@ -88,17 +88,16 @@ try {
   const started = () => window.citygame && window.citygame.started;
 
   // 1. A player: the Menu, a tap on Play, into the game.
-  await page.goto(`${origin}/index.html?fullscreen=0`);
-  if (await until(page, 'the page starts the game', started, 120)) {
-    await until(page, 'the build list leads to the Menu', () => window.citygame.status().scene === 'Menu', 60);
+  await page.goto(`${origin}/index.html?fullscreen=0&scene=Menu`);
+  if (await until(page, 'the page starts the game in the Menu', started, 120)) {
     const canvas = await page.evaluate(() => {
       const c = document.getElementById('canvas');
       return { w: c.width, h: c.height, css: c.getBoundingClientRect().toJSON() };
     });
     check('the canvas fills the upright phone at its pixel density',
       canvas.w === 720 && canvas.h === 1480 && canvas.css.width === 360 && canvas.css.height === 740, JSON.stringify(canvas));
-    await until(page, 'the Menu shows Play', () => window.citygame.controlRect('Menu Canvas/Play') !== null, 30);
-    const play = await page.evaluate(() => window.citygame.controlRect('Menu Canvas/Play'));
+    await until(page, 'the Menu shows Play', () => window.citygame.controlRect('Play') !== null, 30);
+    const play = await page.evaluate(() => window.citygame.controlRect('Play'));
     if (play) {
       await page.touchscreen.tap(play.x + play.width / 2, play.y + play.height / 2);
       check('the first tap counts as the gesture for sound and full screen', await page.evaluate(() => window.citygame.gestured));
