@@ -39,6 +39,7 @@
 #include "engine/runner/ScenarioRunner.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/ui/UiRect.h"
 #include "game/GameModules.h"
 
 namespace {
@@ -77,6 +78,10 @@ struct DrawnControl {
 struct DrawnControls {
   std::vector<DrawnControl> items;
   std::size_t count = 0;
+  std::vector<ImRect> boxes;  // every item's, labelled or not
+  bool covers(float x, float y) const {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const ImRect& b) { return b.Contains(ImVec2(x, y)); });
+  }
   void add(const char* label, const ImRect& box) {
     if (count == items.size()) items.emplace_back();
     DrawnControl& c = items[count++];
@@ -162,7 +167,11 @@ class WebGame {
         if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && interactive) hud_.pressPause(*rt_);
       }
-      if (input_ && interactive) input_->handle(e, width, height, ImGui::GetIO().WantCaptureMouse);
+      // A finger on a control is the HUD's; anywhere else it is the game's (a drag turns the camera).
+      // The HUD's window covers the whole canvas, so "ImGui wants the mouse" would keep every finger.
+      const bool onControl = e.type == SDL_FINGERDOWN ? drawn.covers(e.tfinger.x * float(width), e.tfinger.y * float(height))
+                                                      : ImGui::GetIO().WantCaptureMouse;
+      if (input_ && interactive) input_->handle(e, width, height, onControl);
     }
     const auto beforeRuntime = Clock::now();
     if (scenarioState_ == "running") {
@@ -306,6 +315,7 @@ class WebGame {
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     if (io.MousePos.x > -FLT_MAX) io.MousePos = ImVec2(io.MousePos.x * density.x, io.MousePos.y * density.y);
     building.count = 0;
+    building.boxes.clear();
     ImGui::NewFrame();
     // Sized to the shorter side, so a phone held upright gets the same HUD as one on its side.
     ImGui::GetIO().FontGlobalScale =
@@ -347,8 +357,8 @@ std::string answer;
 
 }  // namespace
 
-// ImGui's test hooks: only the labels of what was drawn are kept.
-void ImGuiTestEngineHook_ItemAdd(ImGuiContext*, const ImRect&, ImGuiID) {}
+// ImGui's test hooks: where each item was drawn, and the labels of those that have one.
+void ImGuiTestEngineHook_ItemAdd(ImGuiContext*, const ImRect& box, ImGuiID) { building.boxes.push_back(box); }
 void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID, const char* label, ImGuiItemStatusFlags) {
   if (label && *label) building.add(label, ctx->LastItemData.Rect);
 }
