@@ -91,7 +91,7 @@ try {
   const started = () => window.citygame && window.citygame.started;
 
   // 1. A player: the Menu, a tap on Play, into the game.
-  await page.goto(`${origin}/index.html?fullscreen=0&scene=Menu`);
+  await page.goto(`${origin}/index.html?scene=Menu`);
   if (await until(page, 'the page starts the game in the Menu', started, 120)) {
     const canvas = await page.evaluate(() => {
       const c = document.getElementById('canvas');
@@ -103,7 +103,10 @@ try {
     const play = await page.evaluate(() => window.citygame.controlRect('Play'));
     if (play) {
       await page.touchscreen.tap(play.x + play.width / 2, play.y + play.height / 2);
-      check('the first tap counts as the gesture for sound and full screen', await page.evaluate(() => window.citygame.gestured));
+      await until(page, 'the first tap turns on full screen and sound', () => {
+        const audio = Module.SDL2 && Module.SDL2.audioContext;
+        return !!document.fullscreenElement && !!audio && audio.state === 'running' || `${!!document.fullscreenElement} ${audio && audio.state}`;
+      }, 10);
       await until(page, 'a tap on Play hides the Menu',
         () => window.citygame.check({ expect: { active: 'Menu Canvas', is: false } }) === '', 30);
       await until(page, 'the intro ends in the game',
