@@ -32,6 +32,7 @@
 #include "apps/window/WorldView.h"
 #include "engine/EngineModules.h"
 #include "engine/app/Application.h"
+#include "engine/core/FieldTraits.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -120,8 +121,14 @@ class WebGame {
     config.saveDir = kSaveDir;
     config.seed = 1;
     config.memoryMb = 4096;
-    if (scenario_.contains("memory_mb") && scenario_["memory_mb"].is_number_integer())
-      config.memoryMb = std::clamp(scenario_["memory_mb"].get<int>(), 1, 1 << 24);
+    if (scenario_.contains("memory_mb")) {
+      std::int64_t mb = 0;
+      if (!eng::detail::integerIn(scenario_["memory_mb"], 1, 1 << 24, mb)) {
+        std::cerr << "scenario " << options_.scenario << ": \"memory_mb\" takes megabytes, 1 or more\n";
+        return false;
+      }
+      config.memoryMb = int(mb);
+    }
     eng::SettingsStore::setWriteHook(&syncSaveToBrowser);
     rt_ = std::make_unique<eng::Runtime>(config);
     if (!options_.scenario.empty() && !rt_->trace().open(kTraceFile)) {
