@@ -109,9 +109,9 @@
     status: () => JSON.parse(call('citygame_status')),
     // One scenario "expect" step against the running game: '' or what failed.
     check: (step) => call('citygame_check', JSON.stringify(step)),
-    // Where a control is on the page, in CSS pixels: {x, y, width, height}, or null.
-    controlRect: (path) => {
-      const r = JSON.parse(call('citygame_control_rect', path));
+    // Where the control with this label was drawn, in CSS pixels: {x, y, width, height}, or null.
+    controlRect: (label) => {
+      const r = JSON.parse(call('citygame_control_rect', label));
       if (!r) return null;
       const box = canvas.getBoundingClientRect();
       return { x: box.left + r[0] * box.width, y: box.top + r[1] * box.height, width: r[2] * box.width, height: r[3] * box.height };

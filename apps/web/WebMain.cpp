@@ -9,12 +9,14 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include "apps/window/WorldView.h"
 #include "engine/EngineModules.h"
 #include "engine/app/Application.h"
+#include "engine/core/FieldTraits.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -67,6 +70,29 @@ struct Options {
   std::string scenario;
 };
 
+// Every control the HUD drew, by its label and box in canvas pixels: ImGui reports each item it adds
+// (its test hooks, switched on for this), so the page can tell a test where a button is.
+struct DrawnControl {
+  std::string label;
+  ImRect box;
+};
+struct DrawnControls {
+  std::vector<DrawnControl> items;
+  std::size_t count = 0;
+  std::vector<ImRect> boxes;  // every item's, labelled or not
+  bool covers(float x, float y) const {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const ImRect& b) { return b.Contains(ImVec2(x, y)); });
+  }
+  void add(const char* label, const ImRect& box) {
+    if (count == items.size()) items.emplace_back();
+    DrawnControl& c = items[count++];
+    const char* end = std::strstr(label, "##");
+    c.label.assign(label, end ? std::size_t(end - label) : std::strlen(label));
+    c.box = box;
+  }
+};
+DrawnControls building, drawn;  // this frame's, and the last whole frame's
+
 class WebGame {
  public:
   explicit WebGame(const Options& o) : options_(o) {}
@@ -95,8 +121,14 @@ class WebGame {
     config.saveDir = kSaveDir;
     config.seed = 1;
     config.memoryMb = 4096;
-    if (scenario_.contains("memory_mb") && scenario_["memory_mb"].is_number_integer())
-      config.memoryMb = std::clamp(scenario_["memory_mb"].get<int>(), 1, 1 << 24);
+    if (scenario_.contains("memory_mb")) {
+      std::int64_t mb = 0;
+      if (!eng::detail::integerIn(scenario_["memory_mb"], 1, 1 << 24, mb)) {
+        std::cerr << "scenario " << options_.scenario << ": \"memory_mb\" takes megabytes, 1 or more\n";
+        return false;
+      }
+      config.memoryMb = int(mb);
+    }
     eng::SettingsStore::setWriteHook(&syncSaveToBrowser);
     rt_ = std::make_unique<eng::Runtime>(config);
     if (!options_.scenario.empty() && !rt_->trace().open(kTraceFile)) {
@@ -142,7 +174,11 @@ class WebGame {
         if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && interactive) hud_.pressPause(*rt_);
       }
-      if (input_ && interactive) input_->handle(e, width, height, ImGui::GetIO().WantCaptureMouse);
+      // A finger on a control is the HUD's; anywhere else it is the game's (a drag turns the camera).
+      // The HUD's window covers the whole canvas, so "ImGui wants the mouse" would keep every finger.
+      const bool onControl = e.type == SDL_FINGERDOWN ? drawn.covers(e.tfinger.x * float(width), e.tfinger.y * float(height))
+                                                      : ImGui::GetIO().WantCaptureMouse;
+      if (input_ && interactive) input_->handle(e, width, height, onControl);
     }
     const auto beforeRuntime = Clock::now();
     if (scenarioState_ == "running") {
@@ -178,17 +214,18 @@ class WebGame {
     return runner_->runStep(step, 0);
   }
 
-  // Where a control sits on the canvas, as fractions of its width and height: [x, y, w, h].
-  std::string controlRect(const std::string& path) const {
-    const eng::SceneObject* o = rt_->findPath(path);
-    if (!o || !o->activeInHierarchy()) return "null";
-    const auto* rect = o->getComponent<eng::UiRect>();
-    if (!rect) return "null";
+  // Where the control with this label was drawn last frame, as fractions of the canvas: [x, y, w, h].
+  std::string controlRect(const std::string& label) const {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
-    const auto box = rect->place(float(width), float(height));
-    return nlohmann::json::array({box.x / float(width), box.y / float(height), box.w / float(width), box.h / float(height)})
-        .dump();
+    for (std::size_t i = 0; i < drawn.count; ++i) {
+      const DrawnControl& c = drawn.items[i];
+      if (c.label != label || width <= 0 || height <= 0) continue;
+      return nlohmann::json::array({c.box.Min.x / float(width), c.box.Min.y / float(height),
+                                    c.box.GetWidth() / float(width), c.box.GetHeight() / float(height)})
+          .dump();
+    }
+    return "null";
   }
 
  private:
@@ -226,6 +263,7 @@ class WebGame {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetCurrentContext()->TestEngineHookItems = true;
     if (fs::exists("/fonts/DejaVuSans.ttf")) ImGui::GetIO().Fonts->AddFontFromFileTTF("/fonts/DejaVuSans.ttf", 22.0f);
     ImGui::StyleColorsDark();
     ImGui::GetStyle().FrameRounding = 6.0f;
@@ -276,6 +314,15 @@ class WebGame {
     const citygame::ViewStats stats = world_->draw(*rt_, width, height);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The HUD is laid out in the canvas's own pixels, as the desktop window's is, so it stays sharp at
+    // a phone's pixel density; the pointer comes in CSS pixels.
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 density = io.DisplayFramebufferScale;
+    io.DisplaySize = ImVec2(float(width), float(height));
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    if (io.MousePos.x > -FLT_MAX) io.MousePos = ImVec2(io.MousePos.x * density.x, io.MousePos.y * density.y);
+    building.count = 0;
+    building.boxes.clear();
     ImGui::NewFrame();
     // Sized to the shorter side, so a phone held upright gets the same HUD as one on its side.
     ImGui::GetIO().FontGlobalScale =
@@ -285,6 +332,7 @@ class WebGame {
     times_.targetFps = app ? app->targetFrameRate() : 0;
     hud_.build(*rt_, *world_, stats, times_, input_.get(), width, height, {interactive, overlay_});
     ImGui::Render();
+    std::swap(building, drawn);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     times_.drawMs = msSince(t);
   }
@@ -311,22 +359,30 @@ class WebGame {
 };
 
 // The page's game lives as long as the page: the browser calls back into it every frame.
-WebGame* game = nullptr;
+WebGame* page = nullptr;
 std::string answer;
 
 }  // namespace
 
+// ImGui's test hooks: where each item was drawn, and the labels of those that have one.
+void ImGuiTestEngineHook_ItemAdd(ImGuiContext*, const ImRect& box, ImGuiID) { building.boxes.push_back(box); }
+void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID, const char* label, ImGuiItemStatusFlags) {
+  if (label && *label) building.add(label, ctx->LastItemData.Rect);
+}
+void ImGuiTestEngineHook_Log(ImGuiContext*, const char*, ...) {}
+const char* ImGuiTestEngine_FindItemDebugLabel(ImGuiContext*, ImGuiID) { return nullptr; }
+
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* citygame_status() {
-  answer = game ? game->status() : std::string("null");
+  answer = page ? page->status() : std::string("null");
   return answer.c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* citygame_check(const char* step) {
-  answer = game ? game->check(step ? step : "") : std::string("the game has not started");
+  answer = page ? page->check(step ? step : "") : std::string("the game has not started");
   return answer.c_str();
 }
-EMSCRIPTEN_KEEPALIVE const char* citygame_control_rect(const char* path) {
-  answer = game ? game->controlRect(path ? path : "") : std::string("null");
+EMSCRIPTEN_KEEPALIVE const char* citygame_control_rect(const char* label) {
+  answer = page ? page->controlRect(label ? label : "") : std::string("null");
   return answer.c_str();
 }
 }
@@ -338,12 +394,12 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--scenario") == 0) o.scenario = argv[i + 1];
     else std::cerr << "unknown option " << argv[i] << '\n';
   }
-  game = new WebGame(o);
-  if (!game->start()) {
+  page = new WebGame(o);
+  if (!page->start()) {
     EM_ASM(if (Module.citygameFailed) Module.citygameFailed());
     return 1;
   }
   EM_ASM(if (Module.citygameStarted) Module.citygameStarted());
-  emscripten_set_main_loop([] { game->frame(); }, 0, 1);
+  emscripten_set_main_loop([] { page->frame(); }, 0, 1);
   return 0;
 }

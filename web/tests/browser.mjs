@@ -53,11 +53,14 @@ function check(what, ok, detail = '') {
     console.log(`FAILED: ${what}${detail ? `\n  ${detail}` : ''}`);
   }
 }
-async function until(page, what, test, seconds) {
+async function until(page, what, test, seconds, arg) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
-    const value = await page.evaluate(test).catch((e) => ({ error: e.message }));
-    if (value === true) return true;
+    const value = await page.evaluate(test, arg).catch((e) => ({ error: e.message }));
+    if (value === true) {
+      check(what, true);
+      return true;
+    }
     if (Date.now() > end) {
       check(what, false, `still ${JSON.stringify(value)} after ${seconds} s`);
       return false;
@@ -88,20 +91,22 @@ try {
   const started = () => window.citygame && window.citygame.started;
 
   // 1. A player: the Menu, a tap on Play, into the game.
-  await page.goto(`${origin}/index.html?fullscreen=0`);
-  if (await until(page, 'the page starts the game', started, 120)) {
-    await until(page, 'the build list leads to the Menu', () => window.citygame.status().scene === 'Menu', 60);
+  await page.goto(`${origin}/index.html?scene=Menu`);
+  if (await until(page, 'the page starts the game in the Menu', started, 120)) {
     const canvas = await page.evaluate(() => {
       const c = document.getElementById('canvas');
       return { w: c.width, h: c.height, css: c.getBoundingClientRect().toJSON() };
     });
     check('the canvas fills the upright phone at its pixel density',
       canvas.w === 720 && canvas.h === 1480 && canvas.css.width === 360 && canvas.css.height === 740, JSON.stringify(canvas));
-    await until(page, 'the Menu shows Play', () => window.citygame.controlRect('Menu Canvas/Play') !== null, 30);
-    const play = await page.evaluate(() => window.citygame.controlRect('Menu Canvas/Play'));
+    await until(page, 'the Menu shows Play', () => window.citygame.controlRect('Play') !== null, 30);
+    const play = await page.evaluate(() => window.citygame.controlRect('Play'));
     if (play) {
       await page.touchscreen.tap(play.x + play.width / 2, play.y + play.height / 2);
-      check('the first tap counts as the gesture for sound and full screen', await page.evaluate(() => window.citygame.gestured));
+      await until(page, 'the first tap turns on full screen and sound', () => {
+        const audio = Module.SDL2 && Module.SDL2.audioContext;
+        return !!document.fullscreenElement && !!audio && audio.state === 'running' || `${!!document.fullscreenElement} ${audio && audio.state}`;
+      }, 10);
       await until(page, 'a tap on Play hides the Menu',
         () => window.citygame.check({ expect: { active: 'Menu Canvas', is: false } }) === '', 30);
       await until(page, 'the intro ends in the game',
@@ -115,7 +120,32 @@ try {
     }, 20);
   }
 
-  // 3. The scenario, one step a frame, from a fresh save: the trace is the native runner's.
+  // 3. In the city: a tap on Skip ends the opening, then a finger dragged down tilts the camera.
+  await page.goto(`${origin}/index.html?fullscreen=0&scene=City`);
+  if (await until(page, 'the page starts the game in the city', started, 120)) {
+    const pitch = (p) => ({ expect: { field: 'Main Camera', component: 'OrbitCameraRig', name: 'pitch', ...p } });
+    await until(page, 'the opening shows Skip', () => window.citygame.controlRect('Skip') !== null, 30);
+    const skip = await page.evaluate(() => window.citygame.controlRect('Skip'));
+    if (skip) {
+      await page.touchscreen.tap(skip.x + skip.width / 2, skip.y + skip.height / 2);
+      await until(page, 'a tap on Skip hands the camera to the player',
+        () => window.citygame.check({ expect: { field: 'Main Camera', component: 'OrbitCameraRig', name: 'enabled', is: true } }) === '', 30);
+      check('the camera starts level behind the player', await page.evaluate((s) => window.citygame.check(s), pitch({ is: 15 })) === '');
+      // Real touch events, as a phone sends them: down on the right half, down the screen, lifted.
+      const cdp = await context.newCDPSession(page);
+      const x = 560, from = 100;
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y: from }] });
+      for (let y = from + 10; y <= from + 150; y += 10) {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
+        await page.waitForTimeout(40);
+      }
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await until(page, 'a finger dragged down the screen tilts the camera down on the player',
+        (s) => window.citygame.check(s) === '' || window.citygame.check(s), 10, pitch({ at_least: 20 }));
+    }
+  }
+
+  // 4. The scenario, one step a frame, from a fresh save: the trace is the native runner's.
   await page.goto(`${origin}/index.html?fullscreen=0&scenario=/scenarios/phone_coins.json`);
   if (await until(page, 'the page starts the scenario', started, 120)) {
     await until(page, 'the scenario plays to its end', () => window.citygame.status().scenario !== 'running', 300);
@@ -147,7 +177,7 @@ try {
     await page.evaluate(() => window.citygame.saved());
   }
 
-  // 4. A reload: the game continues with the money the scenario saved.
+  // 5. A reload: the game continues with the money the scenario saved.
   const money = scenario.steps.map((s) => s.expect).filter((e) => e && e.store === 'player_money').pop().is;
   await page.goto(`${origin}/index.html?fullscreen=0`);
   if (await until(page, 'the reloaded page starts the game', started, 120)) {
