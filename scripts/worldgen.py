@@ -229,11 +229,12 @@ def hud(places=(), pause_places=(), extras=(), jump=True):
     showcase toggles that are no part of play. The menu buttons are bound to `But` on "Controls"."""
     col_l, col_r = PANEL_COLUMNS
     canvas = {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        # Clear of the advertisement banner across the top's middle.
         {"name": "Coin Icon", "components": [{"type": "Image", "color": [1.0, 0.8, 0.15, 1.0]},
-                                             rect((1, 0), (-236, 34), (52, 52))]},
-        ui_text("Money", "1000", rect((1, 0), (-MARGIN, 28), (196, 64)), color=[1.0, 0.85, 0.2, 1.0]),
-        {"name": "Countdown", "active": False, "components": [{"type": "Text", "text": "0"}, rect((0.5, 0), (8, 76), (140, 60), (0, 0))],
-         "children": [ui_text("Label", "Time left", rect((0.5, 0), (-8, 84), (200, 44), (1, 0)))]},
+                                             rect((1, 0), (-182, 34), (52, 52))]},
+        ui_text("Money", "1000", rect((1, 0), (-MARGIN, 28), (150, 64), fontSize=40), color=[1.0, 0.85, 0.2, 1.0]),
+        {"name": "Countdown", "active": False, "components": [{"type": "Text", "text": "0"}, rect((0.5, 0), (8, 150), (140, 56), (0, 0), fontSize=44)],
+         "children": [ui_text("Label", "Time left", rect((0.5, 0), (-8, 156), (200, 44), (1, 0), fontSize=30))]},
         {"name": "Dialogue", "active": False, "children": [
             ui_text("Text", "", rect((0.5, 1), (0, -150), (760, 44)))]},
         ui_button("Skip", [], "Skip", rect((1, 1), (-MARGIN, -MARGIN), (200, BUTTON_H)), active=False),
