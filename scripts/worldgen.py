@@ -243,7 +243,7 @@ def hud(places=(), pause_places=(), extras=(), jump=True):
                   "Pause", rect((0, 0), (MARGIN, MARGIN), (150, 88)), keys=["Escape", "GamepadStart"]),
         {"name": "Vehicle Buttons", "children": [
             # The on-foot joystick; the boarding scripts hide this group with the on-foot buttons.
-            {"name": "Joystick", "components": [{"type": "Touchpad"}, rect((0, 1), (40, -40), (240, 240))]},
+            {"name": "Joystick", "components": [{"type": "Touchpad", "feedsAxes": True}, rect((0, 1), (40, -40), (240, 240))]},
             *([jump_button("Canvas/Vehicle Buttons/Jump")] if jump else []),
             ui_button("Get In", [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
             ui_button("Get Out", [], "Get out", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False)]},
