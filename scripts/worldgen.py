@@ -224,11 +224,12 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
     binds "Get In" to that `CarEntry` (it then gets a player in and out of a car)."""
     col_l, col_r = PANEL_COLUMNS
     canvas = {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        # Clear of the advertisement banner across the top's middle.
         {"name": "Coin Icon", "components": [{"type": "Image", "color": [1.0, 0.8, 0.15, 1.0]},
-                                             rect((1, 0), (-236, 34), (52, 52))]},
-        ui_text("Money", "1000", rect((1, 0), (-MARGIN, 28), (196, 64)), color=[1.0, 0.85, 0.2, 1.0]),
-        {"name": "Countdown", "active": False, "components": [{"type": "Text", "text": "0"}, rect((0.5, 0), (8, 76), (140, 60), (0, 0))],
-         "children": [ui_text("Label", "Time left", rect((0.5, 0), (-8, 84), (200, 44), (1, 0)))]},
+                                             rect((1, 0), (-182, 34), (52, 52))]},
+        ui_text("Money", "1000", rect((1, 0), (-MARGIN, 28), (150, 64), fontSize=40), color=[1.0, 0.85, 0.2, 1.0]),
+        {"name": "Countdown", "active": False, "components": [{"type": "Text", "text": "0"}, rect((0.5, 0), (8, 150), (140, 56), (0, 0), fontSize=44)],
+         "children": [ui_text("Label", "Time left", rect((0.5, 0), (-8, 156), (200, 44), (1, 0), fontSize=30))]},
         {"name": "Dialogue", "active": False, "children": [
             ui_text("Text", "", rect((0.5, 1), (0, -150), (760, 44)))]},
         ui_button("Skip", [], "Skip", rect((1, 1), (-MARGIN, -MARGIN), (200, BUTTON_H)), active=False),
@@ -237,7 +238,7 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
                   "Pause", rect((0, 0), (MARGIN, MARGIN), (150, 88)), keys=["Escape", "GamepadStart"]),
         {"name": "Vehicle Buttons", "children": [
             # The on-foot joystick; the boarding scripts hide this group with the on-foot buttons.
-            {"name": "Joystick", "components": [{"type": "Touchpad"}, rect((0, 1), (40, -40), (240, 240))]},
+            {"name": "Joystick", "components": [{"type": "Touchpad", "feedsAxes": True}, rect((0, 1), (40, -40), (240, 240))]},
             *([jump_button("Canvas/Vehicle Buttons/Jump")] if jump else []),
             ui_button("Get In", [bind(get_in, "CarEntry", "EnterExit")] if get_in else [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
             ui_button("Get Out", [], "Get out", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False)]},

@@ -1,5 +1,7 @@
 #include "engine/ui/ShownFor.h"
 
+#include <functional>
+
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Text.h"
@@ -14,15 +16,17 @@ const std::string* ShownFor::textOf(const SceneObject& o) const {
 
 void ShownFor::update() {
   SceneObject* o = target.get();
-  if (!o || !o->activeInHierarchy()) {
+  const std::string* text = o ? textOf(*o) : nullptr;
+  // An empty text is nothing on screen: its count starts with the first words.
+  if (!o || !o->activeInHierarchy() || (text && text->empty())) {
     wasShown_ = false;
     return;
   }
-  const std::string* text = textOf(*o);
-  if (!wasShown_ || (text && *text != lastText_)) {
+  const std::size_t hash = text ? std::hash<std::string>{}(*text) : 0;
+  if (!wasShown_ || hash != lastText_) {
     wasShown_ = true;
     shownFor_ = 0.0f;
-    if (text) lastText_ = *text;
+    lastText_ = hash;
     return;
   }
   shownFor_ += runtime().time().deltaTime();
