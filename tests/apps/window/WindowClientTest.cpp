@@ -342,7 +342,7 @@ TEST_F(PlayedWindow, EscapeOpensThePauseThatStopsTheClockAndClosesIt) {
   const auto stopped = events.find("\"event\":\"time scale changed\",\"value\":0", paused);
   EXPECT_LT(stopped, resumed) << events;
   EXPECT_NE(events.find("\"event\":\"time scale changed\",\"value\":1", resumed), std::string::npos) << events;
-
+}
 
 TEST_F(WindowClient, ShadowsFallOnWhatIsBelowNotOnAFixedPlane) {
   // Looking straight down on a terrace 5 m up, with a slab floating 7 m over it and the sun 30
