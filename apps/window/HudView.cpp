@@ -46,6 +46,18 @@ void button(ImDrawList* draw, const eng::UiBox& b, const char* label, ImU32 fill
   draw->AddText({b.centreX() - size.x * 0.5f, b.centreY() - size.y * 0.5f}, IM_COL32(255, 255, 255, 255), label);
 }
 
+// The key a player reads on a button: its first keyboard key, short ("Esc"), else the controller's.
+std::string keyHint(const std::vector<std::string>& keys) {
+  for (const auto& k : keys)
+    if (k.rfind("Gamepad", 0) != 0) {
+      if (k == "Escape") return "Esc";
+      if (k == "Return") return "Enter";
+      if (k.rfind("Alpha", 0) == 0) return k.substr(5);
+      return k;
+    }
+  return keys.front().substr(7);  // "GamepadY": "Y"
+}
+
 }  // namespace
 
 void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interactive) {
@@ -87,7 +99,7 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
                       IM_COL32(255, 255, 255, live ? 255 : 140), item.text.c_str());
         // The first key that presses it, small in its corner, so the keyboard can be learnt by sight.
         if (item.control && !item.control->keys.empty() && live) {
-          const std::string& key = item.control->keys.front();
+          const std::string key = keyHint(item.control->keys);
           const float px = std::max(12.0f, item.fontPx * 0.55f);
           const float kw = font->CalcTextSizeA(px, FLT_MAX, 0.0f, key.c_str()).x;
           draw->AddText(font, px, {b.x + b.w - kw - 6, b.y + 4}, IM_COL32(255, 230, 120, 220), key.c_str());
