@@ -12,6 +12,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/effects/ScreenEffects.h"
+#include "engine/input/Input.h"
 #include "engine/input/Touchpad.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Image.h"
@@ -113,9 +114,11 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
         const ImVec2 c{b.centreX(), b.centreY()};
         draw->AddCircleFilled(c, r, IM_COL32(255, 255, 255, 50));
         draw->AddCircle(c, r, IM_COL32(255, 255, 255, 90), 0, 2.0f);
-        const bool mine = holder_ != Holder::None;
-        draw->AddCircleFilled({c.x + (mine ? stickX_ : 0) * r, c.y - (mine ? stickY_ : 0) * r}, r * 0.4f,
-                              IM_COL32(255, 255, 255, 130));
+        // Where the game reads it: a thumb's drag, or a scenario's hold.
+        const eng::Input* in = eng::Input::of(rt);
+        const float x = in ? in->joystickAxis(item.touchpad->horizontalAxisName) : 0.0f;
+        const float y = in ? in->joystickAxis(item.touchpad->verticalAxisName) : 0.0f;
+        draw->AddCircleFilled({c.x + x * r, c.y - y * r}, r * 0.4f, IM_COL32(255, 255, 255, 130));
         break;
       }
     }
@@ -210,14 +213,11 @@ void HudView::stickMove(float x, float y, SdlInput* input) {
   // Past the rim the knob stays on it, pointing the same way.
   const float len = std::sqrt(dx * dx + dy * dy);
   if (len > 1.0f) dx /= len, dy /= len;
-  stickX_ = dx;
-  stickY_ = dy;
   if (input) input->setJoystick(stickH_, stickV_, dx, dy);
 }
 
 void HudView::stickUp(SdlInput* input) {
   holder_ = Holder::None;
-  stickX_ = stickY_ = 0;
   if (input) input->setJoystick(stickH_, stickV_, 0, 0);
 }
 
