@@ -40,7 +40,8 @@ class HudView {
   // Everything the last frame showed as a scenario's screen expectation reads it, one per line
   // (screenshots carry them along).
   const std::string& lastTexts() const { return texts_; }
-  // The same with each entry's box in drawable pixels: "[Play]\t12 12 160 64" (what a test clicks).
+  // The same with each entry's box in drawable pixels: "[Play]\t12 12 160 64" (what a test clicks),
+  // and the joystick's as "(joystick)".
   const std::string& lastBoxes() const { return boxes_; }
 
  private:
@@ -63,7 +64,6 @@ class HudView {
   SDL_FingerID finger_ = 0;
   eng::UiBox stickBox_;
   std::string stickH_, stickV_;
-  float stickX_ = 0, stickY_ = 0;
 };
 
 }  // namespace citygame

@@ -76,7 +76,10 @@ void SdlInput::handle(const SDL_Event& e, int width, int height) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const eng::Key k = keyOf(e.key.keysym.scancode);
-      if (k != eng::Key::None) keys_.set(std::size_t(k), e.type == SDL_KEYDOWN);
+      if (k != eng::Key::None) {
+        keys_.set(std::size_t(k), e.type == SDL_KEYDOWN);
+        if (e.type == SDL_KEYDOWN) tapped_.set(std::size_t(k));
+      }
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -84,7 +87,10 @@ void SdlInput::handle(const SDL_Event& e, int width, int height) {
       [[fallthrough]];
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID) break;  // fingers come as fingers
-      if (int b = mouseButtonOf(e.button.button); b >= 0) mouse_[std::size_t(b)] = e.type == SDL_MOUSEBUTTONDOWN;
+      if (int b = mouseButtonOf(e.button.button); b >= 0) {
+        mouse_[std::size_t(b)] = e.type == SDL_MOUSEBUTTONDOWN;
+        if (e.type == SDL_MOUSEBUTTONDOWN) clicked_[std::size_t(b)] = true;
+      }
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -120,8 +126,10 @@ void SdlInput::handle(const SDL_Event& e, int width, int height) {
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      if (const eng::Key k = padKeyOf(e.cbutton.button); k != eng::Key::None)
+      if (const eng::Key k = padKeyOf(e.cbutton.button); k != eng::Key::None) {
         keys_.set(std::size_t(k), e.type == SDL_CONTROLLERBUTTONDOWN);
+        if (e.type == SDL_CONTROLLERBUTTONDOWN) tapped_.set(std::size_t(k));
+      }
       break;
     case SDL_CONTROLLERAXISMOTION: {
       const float v = std::clamp(float(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
@@ -139,6 +147,8 @@ void SdlInput::handle(const SDL_Event& e, int width, int height) {
         // Keys released while the window was away must not stay held.
         keys_.reset();
         mouse_ = {};
+        tapped_.reset();
+        clicked_ = {};
       }
       break;
     default: break;
@@ -151,8 +161,12 @@ void SdlInput::setJoystick(const std::string& horizontal, const std::string& ver
 }
 
 void SdlInput::poll(eng::InputState& next) {
-  next.keys |= keys_;
-  for (int b = 0; b < eng::kMouseButtons; ++b) next.mouse[std::size_t(b)] = next.mouse[std::size_t(b)] || mouse_[std::size_t(b)];
+  next.keys |= keys_ | tapped_;
+  tapped_.reset();
+  for (std::size_t b = 0; b < std::size_t(eng::kMouseButtons); ++b) {
+    next.mouse[b] = next.mouse[b] || mouse_[b] || clicked_[b];
+    clicked_[b] = false;
+  }
   next.mousePosition = mousePosition_;
   next.mouseDelta += mouseDelta_;
   mouseDelta_ = {0, 0};

@@ -26,7 +26,9 @@ class SdlInput : public eng::InputSource {
 
  private:
   std::bitset<eng::kKeyCount> keys_;
-  std::array<bool, eng::kMouseButtons> mouse_{};
+  // Went down since the last poll: a tap that goes down and up between two frames still holds for one.
+  std::bitset<eng::kKeyCount> tapped_;
+  std::array<bool, eng::kMouseButtons> mouse_{}, clicked_{};
   eng::Vec2 mousePosition_{0.0f};
   eng::Vec2 mouseDelta_{0.0f};
   struct Finger {

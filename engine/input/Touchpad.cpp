@@ -11,8 +11,9 @@ float Touchpad::horizontal() const {
 }
 
 void Touchpad::onEnable() {
+  if (!feedsAxes) return;
   Input* in = Input::of(runtime());
-  if (!in || !feedsAxes) return;
+  if (!in) return;
   fedHorizontal_ = horizontalAxisName;
   fedVertical_ = verticalAxisName;
   in->feedAxisFromJoystick(fedHorizontal_, true);
@@ -20,8 +21,9 @@ void Touchpad::onEnable() {
 }
 
 void Touchpad::onDisable() {
+  if (fedHorizontal_.empty() && fedVertical_.empty()) return;
   Input* in = Input::of(runtime());
-  if (!in || (fedHorizontal_.empty() && fedVertical_.empty())) return;
+  if (!in) return;
   in->feedAxisFromJoystick(fedHorizontal_, false);
   in->feedAxisFromJoystick(fedVertical_, false);
   fedHorizontal_.clear();

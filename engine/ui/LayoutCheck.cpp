@@ -83,7 +83,17 @@ void inspect(const UiScreen& s, const Aspect& a, const SceneObject* panel, Colle
       out.add(fmt::format("{} {} has no UiRect and is stacked in the fallback column", what, quoted(i)), a, when);
       continue;
     }
-    if (!i.box.within(screen)) out.add(fmt::format("{} {} lies off screen", what, quoted(i)), a, when);
+    if (!i.box.within(screen)) {
+      out.add(fmt::format("{} {} lies off screen", what, quoted(i)), a, when);
+    } else if (i.kind == UiKind::Control) {
+      const float m = kSafeMargin * s.scale;
+      if (!i.box.within({m, m, s.width - 2 * m, s.height - 2 * m}))
+        out.add(fmt::format("control {} lies within {:g} px of the screen's edge, where a phone's rounded corners and notch may cut it",
+                            quoted(i), kSafeMargin),
+                a, when);
+    }
+    if (i.box.overlaps(bannerBox(s.width, s.height)))
+      out.add(fmt::format("{} {} lies where the ad banner shows (the middle of the top edge)", what, quoted(i)), a, when);
     if (!fits(i))
       out.add(fmt::format("{} {} does not fit its box: \"{}\"", i.kind == UiKind::Control ? "the label of control" : "text",
                           quoted(i), i.text),

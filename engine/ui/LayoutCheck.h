@@ -5,7 +5,9 @@
 // file and the objects:
 //   - two pressable controls on screen together whose boxes overlap (as the scene starts, or both in
 //     the panel shown; a modal panel's controls are not matched with those it covers);
-//   - a control or text that lies partly or wholly off screen;
+//   - a control or text that lies partly or wholly off screen, and a control closer to the screen's
+//     edge than kSafeMargin reference pixels;
+//   - a control or text where the ad banner shows (the middle three fifths of the top edge);
 //   - a control smaller than a thumb (kThumb reference pixels across, either way);
 //   - a text, or a control's label, that does not fit its box;
 //   - an element without a UiRect, stacked in the fallback column.
@@ -17,7 +19,8 @@ namespace eng {
 class Runtime;
 class Scene;
 
-inline constexpr float kThumb = 80.0f;  // about 7 mm on a phone's 720-pixel-high landscape screen
+inline constexpr float kThumb = 80.0f;       // about 7 mm on a phone's 720-pixel-high landscape screen
+inline constexpr float kSafeMargin = 16.0f;  // reference pixels kept clear at the screen's edges
 
 std::vector<std::string> layoutFindings(const std::string& file, const Scene& scene);
 // layoutFindings of every scene of the build list (the scenes' own load problems are left to the

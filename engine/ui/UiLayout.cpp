@@ -204,7 +204,8 @@ class Builder {
     } else if (auto l = o.getComponent<TextMeshLabel>(); l && l->enabled()) {
       text = l->visibleText();  // the dialogue panel reveals letter by letter
     }
-    if (!text.empty() && colour.a > 0.0f) {
+    // Blank or fully clear text shows nothing.
+    if (text.find_first_not_of(" \t\r\n") != std::string::npos && colour.a > 0.0f) {
       UiItem item;
       item.kind = UiKind::Text;
       item.object = &o;
@@ -259,6 +260,10 @@ void quoteInto(std::string& out, const std::string& entry) {
 }
 
 }  // namespace
+
+UiBox bannerBox(float width, float height) {
+  return {width * 0.2f, 0, width * 0.6f, 50.0f * UiRect::scaleFor(width, height)};
+}
 
 float textWidth(const std::string& text, float px) { return float(utf8::length(text)) * px * kGlyphWidth; }
 
@@ -334,7 +339,7 @@ UiScreen layoutScreen(Runtime& rt, float width, float height) {
       break;
     }
   if (AdNetwork* ads = AdNetwork::of(rt)) {
-    if (ads->bannerShown()) b.overlay({width * 0.2f, 0, width * 0.6f, 50.0f * s.scale}, {0.98f, 0.98f, 0.98f, 0.92f}, false, "Advertisement");
+    if (ads->bannerShown()) b.overlay(bannerBox(width, height), {0.98f, 0.98f, 0.98f, 0.92f}, false, "Advertisement");
     if (ads->fullScreenCount() > 0)
       b.overlay({0, 0, width, height}, {0.08f, 0.08f, 0.11f, 1}, true,
                 ads->rewardedInFront() ? "Rewarded video: watch to the end for coins" : "Advertisement");

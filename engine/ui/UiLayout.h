@@ -77,6 +77,9 @@ UiScreen layoutScreen(Runtime& runtime, float width, float height);
 UiScreen layoutScene(const Scene& scene, float width, float height,
                      const std::function<bool(const SceneObject&)>& forceShown = {});
 
+// Where the simulated ad network's banner sits when shown: the middle three fifths of the top edge.
+UiBox bannerBox(float width, float height);
+
 // The label a control shows: the text of the first Text below it, else its object's name.
 std::string controlLabel(const SceneObject& control);
 

@@ -191,7 +191,21 @@ class PlayedWindow : public WindowClient {
       _exit(127);
     }
   }
+  static bool xdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+  // Opens the window on a scene of `data`, keeping the interface's file; the trace it will write.
+  fs::path open(const std::string& data, const std::string& scene) {
+    hud_ = work_ / "hud.txt";
+    const fs::path trace = work_ / "trace.jsonl";
+    start("window --data '" + data + "' --scene '" + scene + "' --save-dir '" + (work_ / "save").string() +
+          "' --size 640x360 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+    return trace;
+  }
   bool running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
+  // Asks the window to close as its close button would (SDL turns the signal into a quit event).
+  int close() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    return finish(std::chrono::seconds(60));
+  }
   // Waits for the program to end by itself; its exit code, or -1.
   int finish(std::chrono::seconds limit) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
@@ -233,6 +247,22 @@ class PlayedWindow : public WindowClient {
                             " click 1 >>'" + (work_ / "out.log").string() + "' 2>&1";
     return std::system(cmd.c_str()) == 0;
   }
+  // A real drag: the button goes down at the box's centre, the pointer moves by (dx, dy) and holds
+  // there for `seconds`, then lets go.
+  bool drag(const std::array<int, 4>& box, int dx, int dy, double seconds) {
+    const int x = box[0] + box[2] / 2, y = box[1] + box[3] / 2;
+    const std::string cmd = "xdotool search --sync --name '^City$' mousemove --window %1 " + std::to_string(x) + " " +
+                            std::to_string(y) + " mousedown 1 mousemove --window %1 " + std::to_string(x + dx) + " " +
+                            std::to_string(y + dy) + " sleep " + std::to_string(seconds) + " mouseup 1 >>'" +
+                            (work_ / "out.log").string() + "' 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+  // A real key press, with the window focused as a player's click would leave it.
+  bool key(const std::string& name) {
+    const std::string cmd = "xdotool search --sync --name '^City$' windowfocus --sync %1 key " + name + " >>'" +
+                            (work_ / "out.log").string() + "' 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
   bool tap(const std::string& entry) {
     const auto box = waitFor(entry);
     return box && click(*box);
@@ -244,11 +274,8 @@ class PlayedWindow : public WindowClient {
 };
 
 TEST_F(PlayedWindow, AClickThroughTheMenuIntoTheGamePausesContinuesAndQuits) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
-  hud_ = work_ / "hud.txt";
-  const fs::path trace = work_ / "played.jsonl";
-  start("window --data '" + (source_ / "data").string() + "' --scene Menu --save-dir '" + (work_ / "save").string() +
-        "' --size 640x360 --frames 100000 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path trace = open((source_ / "data").string(), "Menu");
   // The menu, then the game's own HUD once the intro has handed over, then the pause panel and out.
   for (const char* entry : {"[Play]", "[Pause]", "[Continue]"}) ASSERT_TRUE(tap(entry)) << entry << "\n" << log();
   ASSERT_TRUE(gone("[Continue]")) << readAll(hud_);
@@ -269,6 +296,40 @@ TEST_F(PlayedWindow, AClickThroughTheMenuIntoTheGamePausesContinuesAndQuits) {
   }
   EXPECT_EQ(pressed, (std::vector<std::string>{"Play", "Pause", "Continue", "Pause", "Exit"})) << readAll(trace);
   EXPECT_TRUE(quit);
+}
+
+TEST_F(PlayedWindow, DraggingTheJoystickWithTheMouseWalksThePlayer) {
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path trace = open(fixture(), "Walk");
+  const auto stick = waitFor("(joystick)");
+  ASSERT_TRUE(stick) << log();
+  // Up is forward: the walker reaches the goal four metres ahead while the knob is held there.
+  ASSERT_TRUE(drag(*stick, 0, -(*stick)[3] / 2, 4.0)) << log();
+  ASSERT_EQ(close(), 0) << log();
+  const std::string events = readAll(trace);
+  EXPECT_NE(events.find("\"event\":\"trigger enter\",\"object\":\"Goal\",\"other\":\"Walker\""), std::string::npos)
+      << events;
+}
+
+TEST_F(PlayedWindow, EscapeOpensThePauseThatStopsTheClockAndClosesIt) {
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path trace = open(fixture(), "Walk");
+  ASSERT_TRUE(waitFor("[Pause]")) << log();
+  ASSERT_TRUE(key("Escape")) << log();
+  ASSERT_TRUE(waitFor("[Continue]")) << "Escape presses the pause button\n" << log();
+  ASSERT_TRUE(key("Escape")) << log();
+  ASSERT_TRUE(gone("[Continue]")) << "and, with the panel up, its Continue\n" << readAll(hud_);
+  ASSERT_EQ(close(), 0) << log();
+  const std::string events = readAll(trace);
+  const auto paused = events.find("\"event\":\"control pressed\",\"object\":\"Canvas/Pause\"");
+  const auto resumed = events.find("\"event\":\"control pressed\",\"object\":\"Pause Panel/Continue\"");
+  ASSERT_NE(paused, std::string::npos) << events;
+  ASSERT_NE(resumed, std::string::npos) << events;
+  EXPECT_LT(paused, resumed);
+  // Stood still between the two, and back to its pace after.
+  const auto stopped = events.find("\"event\":\"time scale changed\",\"value\":0", paused);
+  EXPECT_LT(stopped, resumed) << events;
+  EXPECT_NE(events.find("\"event\":\"time scale changed\",\"value\":1", resumed), std::string::npos) << events;
 }
 
 }  // namespace

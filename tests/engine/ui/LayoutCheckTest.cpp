@@ -18,6 +18,8 @@ TEST(LayoutCheck, ReportsOverlapsOffScreenSmallTargetsOverflowAndTheFallbackColu
         {"type": "UiRect", "anchor": [1, 1], "pivot": [1, 1], "offset": [-24, -24], "size": [140, 140]}]},
       {"name": "Get In", "components": [{"type": "Button"},
         {"type": "UiRect", "anchor": [1, 1], "pivot": [1, 1], "offset": [-100, -24], "size": [140, 140]}]},
+      {"name": "Corner", "components": [{"type": "Button"},
+        {"type": "UiRect", "anchor": [0, 1], "pivot": [0, 1], "offset": [4, -200], "size": [100, 100]}]},
       {"name": "Tiny", "components": [{"type": "Button"},
         {"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "offset": [300, 300], "size": [40, 40]}]},
       {"name": "Wide", "components": [{"type": "Button"},
@@ -46,6 +48,8 @@ TEST(LayoutCheck, ReportsOverlapsOffScreenSmallTargetsOverflowAndTheFallbackColu
   const std::string every = "on 16:9 1280x720, 19.5:9 2340x1080, 4:3 1024x768";
   const std::string expected[] = {
       file + "controls \"Hud/Jump\" and \"Hud/Get In\" overlap (" + every + ")",
+      file + "control \"Hud/Corner\" lies within 16 px of the screen's edge, where a phone's rounded corners and notch may cut it (" + every + ")",
+      file + "control \"Hud/Wide\" lies where the ad banner shows (the middle of the top edge) (" + every + ")",
       file + "control \"Hud/Tiny\" is 40x40, smaller than a thumb (80 across) (" + every + ")",
       file + "the label of control \"Hud/Tiny\" does not fit its box: \"Tiny\" (" + every + ")",
       file + "control \"Hud/Wide\" lies off screen (" + every + ")",
