@@ -124,7 +124,7 @@ MeshData coneMesh(int slices) {
 
 MeshData ringMesh(int slices, float tube) {
   MeshData m;
-  const int sides = 8;
+  const int sides = 6;
   const float major = 0.5f - tube * 0.5f, minor = tube * 0.5f;
   for (int r = 0; r <= slices; ++r) {
     const float theta = 2 * kPi * float(r) / float(slices);
@@ -206,15 +206,15 @@ GpuMesh& MeshCache::prim(Prim p) {
   if (!slot) {
     switch (p) {
       case Prim::Cube: slot = std::make_unique<GpuMesh>(cubeMesh()); break;
-      case Prim::Sphere: slot = std::make_unique<GpuMesh>(sphereMesh(16, 10)); break;
+      case Prim::Sphere: slot = std::make_unique<GpuMesh>(sphereMesh(12, 8)); break;
       case Prim::Cylinder: {
-        MeshData m = cylinderMesh(16);
+        MeshData m = cylinderMesh(12);
         for (std::size_t i = 1; i < m.vertices.size(); i += 6) m.vertices[i] *= 0.5f;  // height 1
         slot = std::make_unique<GpuMesh>(m);
         break;
       }
-      case Prim::Cone: slot = std::make_unique<GpuMesh>(coneMesh(16)); break;
-      case Prim::Ring: slot = std::make_unique<GpuMesh>(ringMesh(32, 0.12f)); break;
+      case Prim::Cone: slot = std::make_unique<GpuMesh>(coneMesh(12)); break;
+      case Prim::Ring: slot = std::make_unique<GpuMesh>(ringMesh(24, 0.12f)); break;
       case Prim::Quad:
       case Prim::Count: slot = std::make_unique<GpuMesh>(planeMesh(1.0f)); break;
     }
