@@ -240,6 +240,9 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
             # The on-foot joystick; the boarding scripts hide this group with the on-foot buttons.
             {"name": "Joystick", "components": [{"type": "Touchpad", "feedsAxes": True}, rect((0, 1), (40, -40), (240, 240))]},
             *([jump_button("Canvas/Vehicle Buttons/Jump")] if jump else []),
+            # The walker's Jump goes while the body is hidden (in a car); the joystick stays to drive.
+            *([{"name": "Jump Follows Body", "components": [
+                {"type": "ShowWhileActive", "source": "Player", "targets": ["Canvas/Vehicle Buttons/Jump"]}]}] if jump else []),
             ui_button("Get In", [bind(get_in, "CarEntry", "EnterExit")] if get_in else [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
             ui_button("Get Out", [], "Get out", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False)]},
         *places,

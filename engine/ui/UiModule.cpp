@@ -19,6 +19,7 @@
 #include "engine/ui/TimeScaleControl.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/UiNavigator.h"
+#include "engine/ui/ShowWhileActive.h"
 #include "engine/ui/ShownFor.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/VolumePrompt.h"
@@ -259,6 +260,7 @@ void installUi(Runtime& runtime) {
   r.add<PanelSwitch>("PanelSwitch");
   r.add<VolumePrompt>("VolumePrompt");
   r.add<ShownFor>("ShownFor");
+  r.add<ShowWhileActive>("ShowWhileActive");
   r.add<TimeScaleControl>("TimeScaleControl");
   r.add<ControlsHelp>("ControlsHelp");
   if (!UiNavigator::of(runtime)) runtime.addSubsystem<UiNavigator>(runtime);
