@@ -504,8 +504,8 @@ WorldView::WorldView(bool gles) : gles_(gles) {
   auto sky = [&](const char* name) { return gl::GetUniformLocation(skyProgram_, name); };
   sky_ = {sky("uInvViewProj"), sky("uTop"), sky("uHorizon"), sky("uSunDir"), sky("uNight"), sky("uTime")};
   gl::GenVertexArrays(1, &skyVao_);
-  for (auto* batches : {&opaque_, &blended_, &glow_})
-    for (Batch& b : *batches) b.items.reserve(256);
+  for (auto* batches : {&opaque_, &mirrored_, &blended_, &glow_})
+    for (Batch& b : *batches) b.items.reserve(64);
 }
 
 WorldView::~WorldView() {
@@ -617,7 +617,9 @@ void WorldView::add(Pass pass, Prim prim, const eng::Mat4& model, eng::Color col
     if (std::abs(l.x - shadowCentre_.x) > kShadowReach + radius || std::abs(l.y - shadowCentre_.y) > kShadowReach + radius)
       return;
   }
-  auto& batches = pass == Pass::Opaque ? opaque_ : pass == Pass::Blended ? blended_ : glow_;
+  // A mirrored placement turns its faces inside out: those are drawn apart, culled the other way.
+  const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+  auto& batches = pass == Pass::Opaque ? (mirrored ? mirrored_ : opaque_) : pass == Pass::Blended ? blended_ : glow_;
   Instance& i = batches[groupOf(surface) * kPrims + std::size_t(prim)].items.emplace_back();
   std::memcpy(i.model, glm::value_ptr(model), sizeof i.model);
   i.color[0] = color.r, i.color[1] = color.g, i.color[2] = color.b, i.color[3] = color.a;
@@ -686,7 +688,7 @@ void WorldView::addShape(const eng::Renderer& r, eng::Color color, bool textured
 }
 
 void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camera* camera, ViewStats& stats) {
-  for (auto* batches : {&opaque_, &blended_, &glow_})
+  for (auto* batches : {&opaque_, &mirrored_, &blended_, &glow_})
     for (Batch& b : *batches) b.items.clear();
   eye_ = eye;
   lampCount_ = 0;
@@ -924,7 +926,10 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
 }
 
 void WorldView::drawPass(Pass pass, ViewStats& stats) {
-  const auto& batches = pass == Pass::Opaque ? opaque_ : pass == Pass::Blended ? blended_ : glow_;
+  drawBatches(pass == Pass::Opaque ? opaque_ : pass == Pass::Blended ? blended_ : glow_, stats);
+}
+
+void WorldView::drawBatches(const Batches& batches, ViewStats& stats) {
   for (std::size_t g = 0; g < kGroups; ++g) {
     bool used = false;
     for (std::size_t p = 0; p < kPrims; ++p) {
@@ -1043,15 +1048,16 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
     gl::PolygonOffset(1.5f, 2.0f);
     gl::UseProgram(shadowProgram_);
     gl::UniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, glm::value_ptr(lightProj));
-    for (std::size_t b = 0; b < opaque_.size(); ++b) {
-      const auto& items = opaque_[b].items;
-      const std::size_t n = b == kGroundBatch && !items.empty() ? items.size() - 1 : items.size();
-      if (n == 0) continue;
-      GpuMesh& mesh = meshes_.prim(Prim(b % kPrims));
-      mesh.upload(items.data(), n);
-      mesh.drawInstances(0, n);
-      ++stats.drawCalls;
-    }
+    for (const Batches* batches : {&opaque_, &mirrored_})
+      for (std::size_t b = 0; b < batches->size(); ++b) {
+        const auto& items = (*batches)[b].items;
+        const std::size_t n = batches == &opaque_ && b == kGroundBatch && !items.empty() ? items.size() - 1 : items.size();
+        if (n == 0) continue;
+        GpuMesh& mesh = meshes_.prim(Prim(b % kPrims));
+        mesh.upload(items.data(), n);
+        mesh.drawInstances(0, n);
+        ++stats.drawCalls;
+      }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
   }
@@ -1061,7 +1067,6 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LESS);
-  gl::Disable(GL_CULL_FACE);  // shapes are closed; both sides lit keeps inverted scales right
 
   float pos[kMaxPointLights * 4] = {};
   float col[kMaxPointLights * 3] = {};
@@ -1103,7 +1108,17 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
     gl::Uniform3fv(u.pointColor, kMaxPointLights, col);
   }
 
+  // Solid shapes are closed: the faces turned away are hidden behind the ones facing the eye. The
+  // left-handed view turns outward counter-clockwise faces clockwise on the screen.
+  gl::Enable(GL_CULL_FACE);
+  gl::FrontFace(GL_CW);
+  gl::CullFace(GL_BACK);
   drawPass(Pass::Opaque, stats);
+  gl::CullFace(GL_FRONT);
+  drawBatches(mirrored_, stats);
+  gl::CullFace(GL_BACK);
+  gl::FrontFace(GL_CCW);
+  gl::Disable(GL_CULL_FACE);
 
   // The sky where nothing stands.
   gl::DepthFunc(GL_LEQUAL);

@@ -76,13 +76,14 @@ class WorldView {
   void addShape(const eng::Renderer& renderer, eng::Color color, bool textured);
   void keepLamp(eng::Vec3 at);
   void drawPass(Pass pass, ViewStats& stats);
+  void drawBatches(const Batches& batches, ViewStats& stats);
   void ensureShadowMap();
 
   bool gles_;
   std::array<GLuint, kGroups> programs_{};
   GLuint shadowProgram_ = 0, skyProgram_ = 0, skyVao_ = 0;
   MeshCache meshes_;
-  Batches opaque_, blended_, glow_;
+  Batches opaque_, mirrored_, blended_, glow_;
   bool showTriggers_ = false;
   eng::Mat4 viewProj_{1.0f};
   int width_ = 0, height_ = 0;
