@@ -18,6 +18,7 @@
 #include "apps/window/AudioOut.h"
 #include "apps/window/GlApi.h"
 #include "apps/window/HudView.h"
+#include "apps/window/Inspector.h"
 #include "apps/window/Recorder.h"
 #include "apps/window/SdlInput.h"
 #include "apps/window/WorldView.h"
@@ -25,6 +26,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/runner/ScenarioRunner.h"
+#include "engine/scene/SceneReload.h"
 
 namespace citygame {
 
@@ -157,7 +159,10 @@ class Session {
         if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
         if (e.key.keysym.scancode == SDL_SCANCODE_F4) world_->setShowTriggers(!world_->showTriggers());
         if (e.key.keysym.scancode == SDL_SCANCODE_F9 && recorder_) record(true);
+        if (e.key.keysym.scancode == SDL_SCANCODE_F2 && interactive_) inspector_.toggle();
+        if (e.key.keysym.scancode == SDL_SCANCODE_F5 && interactive_) reload();
       }
+      if (inspector_.takes(inDrawablePixels(e, width, height))) continue;
       if (recorder_) recorder_->pointer(rt_, inDrawablePixels(e, width, height), width, height);
       // Clicks and fingers on the interface stay there; the rest (and every key) is the game's.
       if (interactive_ && hud_.pointer(rt_, inDrawablePixels(e, width, height), width, height, input_.get())) continue;
@@ -198,6 +203,12 @@ class Session {
   }
 
   long long framesShown() const { return framesShown_; }
+  // The open scenes again from their files; what went wrong stays on screen.
+  void reload() {
+    const std::string why = eng::reloadScenes(rt_);
+    inspector_.notice(why.empty() ? "reloaded from disk" : "reload failed, the scene runs on as it was:\n" + why, !why.empty());
+    if (recorder_) std::cerr << "a reload is not part of the recording; its replay plays the files as they are then\n";
+  }
   // Writes the recording so far, with an expectation of the state now when `mark`.
   void record(bool mark) {
     if (!recorder_) return;
@@ -242,6 +253,7 @@ class Session {
     auto* app = eng::Application::of(rt_);
     times_.targetFps = app ? app->targetFrameRate() : 0;
     hud_.build(rt_, *world_, stats, times_, input_.get(), width, height, {interactive_, overlay_});
+    inspector_.build(rt_, *world_, width, height);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     times_.drawMs = msSince(t);
@@ -270,6 +282,7 @@ class Session {
   std::shared_ptr<eng::InputSource> source_;  // what the game polls: the device, or its recording
   std::unique_ptr<Recorder> recorder_;
   HudView hud_;
+  Inspector inspector_;
   std::string hudWritten_;
   FrameTimes times_;
   Clock::time_point last_ = Clock::now();
