@@ -81,6 +81,11 @@ bool Inspector::takes(const SDL_Event& e) const {
   }
 }
 
+void Inspector::reselect(eng::Runtime& rt) {
+  editing_ = nullptr;
+  if (!selected_.get() && !selectedPath_.empty()) selected_ = rt.findPath(selectedPath_);
+}
+
 void Inspector::notice(std::string text, bool error) {
   notice_ = std::move(text);
   noticeError_ = error;
@@ -186,18 +191,21 @@ void Inspector::build(eng::Runtime& rt, const WorldView& world, int width, int h
     if (!noticeError_ && age > kNoticeSeconds) {
       notice_.clear();
     } else {
+      const float w = float(width) * (noticeError_ ? 0.8f : 0.3f);
       ImGui::SetNextWindowPos({float(width) * 0.5f, 12}, ImGuiCond_Always, {0.5f, 0});
-      ImGui::SetNextWindowSizeConstraints({200, 0}, {float(width) * 0.9f, float(height) * 0.5f});
+      ImGui::SetNextWindowSize({w, 0}, ImGuiCond_Always);
       ImGui::Begin("##notice", nullptr,
-                   ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                       ImGuiWindowFlags_NoFocusOnAppearing);
-      ImGui::TextColored(noticeError_ ? ImVec4{1.0f, 0.45f, 0.45f, 1.0f} : ImVec4{0.6f, 1.0f, 0.6f, 1.0f}, "%s",
-                         notice_.c_str());
+                   ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                       ImGuiWindowFlags_NoInputs);
+      ImGui::PushStyleColor(ImGuiCol_Text, noticeError_ ? ImVec4{1.0f, 0.45f, 0.45f, 1.0f} : ImVec4{0.6f, 1.0f, 0.6f, 1.0f});
+      ImGui::TextWrapped("%s", notice_.c_str());
+      ImGui::PopStyleColor();
       ImGui::End();
     }
   }
   if (!open_) return;
   eng::SceneObject* selected = selected_.get();
+  if (selected) selectedPath_ = selected->path();
   if (selected && selected->activeInHierarchy()) outline(world, *selected);
   if (editing_ && (!selected || std::find(selected->components().begin(), selected->components().end(), editing_) ==
                                     selected->components().end()))

@@ -31,6 +31,8 @@ class Inspector {
   void build(eng::Runtime& rt, const WorldView& world, int width, int height);
   // Whether the panel takes this event from the game: typing in its boxes, a pointer over it.
   bool takes(const SDL_Event& e) const;
+  // After a reload: the selection again, by its path, where an object is still there.
+  void reselect(eng::Runtime& rt);
 
   // Sets one field of a live component from JSON text, with the checks the scene loader makes (the
   // field's type and range, a reference that must name an object, a script's own state refused, the
@@ -46,6 +48,7 @@ class Inspector {
   float x_ = 0, y_ = 0, w_ = 0, h_ = 0;  // the panel's place last frame, in drawable pixels
   char filter_[128] = "";
   eng::Ref<eng::SceneObject> selected_;
+  std::string selectedPath_;
   // The field being edited (its component and name) and what the box holds.
   eng::Component* editing_ = nullptr;
   std::string editField_, editError_;
