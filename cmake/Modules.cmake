@@ -14,6 +14,10 @@ endif()
 if(CITYGAME_SANITIZE)
   target_compile_options(citygame_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(citygame_options INTERFACE -fsanitize=address,undefined)
+  # Each test program carries the whole engine's debug information: compressed, a checkout's build
+  # takes a third of the disk.
+  target_compile_options(citygame_options INTERFACE -gz)
+  target_link_options(citygame_options INTERFACE -Wl,--compress-debug-sections=zlib)
 endif()
 
 # citygame_module(<target> DIRS <dir>... [DEPS <target>...])

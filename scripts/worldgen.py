@@ -40,7 +40,10 @@ def r3(v):
     return [round(float(x), 4) for x in v]
 
 
-def box(name, center, size, rotation=None, tag=None, layer=None, trigger=False, extra=None, static=True):
+def box(name, center, size, rotation=None, tag=None, layer=None, trigger=False, extra=None, static=True, model=None,
+        material=None):
+    """A box collider; `model` names the window's generated look for it (stretched over the box),
+    with `material` giving its colour."""
     o = {"name": name, "position": r3(center)}
     if rotation:
         o["rotation"] = r3(rotation)
@@ -52,6 +55,11 @@ def box(name, center, size, rotation=None, tag=None, layer=None, trigger=False, 
     if trigger:
         comps[0]["isTrigger"] = True
     comps += extra or []
+    if model:
+        look = {"type": "MeshRenderer", "model": model}
+        if material:
+            look["materials"] = [material]
+        comps.append(look)
     o["components"] = comps
     return o
 
@@ -60,7 +68,7 @@ def slab(name, x0, x1, z0, z1, top, thickness=1.0, **kw):
     return box(name, ((x0 + x1) / 2, top - thickness / 2, (z0 + z1) / 2), (x1 - x0, thickness, z1 - z0), **kw)
 
 
-def ramp(name, a, b, width, thickness=1.0):
+def ramp(name, a, b, width, thickness=1.0, model="Road"):
     """A road from point a to point b (x, top y, z), as one tilted box."""
     dx, dy, dz = b[0] - a[0], b[1] - a[1], b[2] - a[2]
     flat = math.hypot(dx, dz)
@@ -72,7 +80,7 @@ def ramp(name, a, b, width, thickness=1.0):
     ny = math.cos(math.radians(-pitch))
     nz = math.cos(math.radians(yaw)) * math.sin(math.radians(-pitch))
     c = ((a[0] + b[0]) / 2 + nx * thickness / 2, (a[1] + b[1]) / 2 - ny * thickness / 2, (a[2] + b[2]) / 2 + nz * thickness / 2)
-    return box(name, c, (width, thickness, length), rotation=(pitch, yaw, 0))
+    return box(name, c, (width, thickness, length), rotation=(pitch, yaw, 0), model=model)
 
 
 def place(name, include, active=True, position=None):
@@ -88,20 +96,6 @@ def group(name, children, position=None, active=True):
     o = {"name": name, "children": children}
     if position:
         o["position"] = r3(position)
-    if not active:
-        o["active"] = False
-    return o
-
-
-def button(name, target, component, op, active=True):
-    o = {"name": name, "components": [{"type": "Button", "onClick": [{"target": target, "component": component, "op": op}]}]}
-    if not active:
-        o["active"] = False
-    return o
-
-
-def text(name, value, active=True):
-    o = {"name": name, "components": [{"type": "Text", "text": value}]}
     if not active:
         o["active"] = False
     return o
@@ -158,36 +152,154 @@ def first_run_check(before, after):
             "children": [{"name": "Before Rescue"}, {"name": "After Rescue", "active": False}] if own else []}
 
 
-def hud(places=()):
-    """The in-game interface: money, countdown, dialogue panel, vehicle buttons, skip, menu and pause,
-    and the pause panel, with the menu buttons bound to `But` on "Controls"."""
+# The interface is laid out on the 1280 x 720 reference screen by anchors, so it holds on 16:9, 19.5:9
+# and 4:3 windows: pause top left, money top right, the objective top centre, the joystick bottom left,
+# the actions bottom right and the modal panels centred. Buttons are at least 88 reference pixels high.
+MARGIN = 24
+BUTTON_H = 96
+PANEL_COLOUR = [0.06, 0.08, 0.12, 0.86]
+
+
+def rect(anchor, offset, size, pivot=None, **extra):
+    r = {"type": "UiRect", "anchor": list(anchor), "offset": list(offset), "size": list(size),
+         "pivot": list(pivot if pivot is not None else anchor)}
+    r.update(extra)
+    return r
+
+
+def centred(offset, size, **extra):
+    """A place on a centred panel, `offset` from the screen's centre."""
+    return rect((0.5, 0.5), offset, size, (0.5, 0.5), **extra)
+
+
+def ui_button(name, bindings, label, place, active=True, keys=None):
+    b = {"type": "Button", "onClick": bindings}
+    if keys:
+        b["keys"] = keys
+    o = {"name": name, "components": [b, place],
+         "children": [{"name": "Text", "components": [{"type": "Text", "text": label}]}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def ui_text(name, value, place, active=True, color=None):
+    t = {"type": "Text", "text": value}
+    if color:
+        t["color"] = color
+    o = {"name": name, "components": [t, place]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def bind(target, component, op, arg=None):
+    b = {"target": target, "component": component, "op": op}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def panel_backdrop(size):
+    """The dark card behind a centred panel's controls."""
+    return {"name": "Backdrop", "components": [{"type": "Image", "color": PANEL_COLOUR}, centred((0, 0), size)]}
+
+
+def jump_button(path):
+    """Under the right thumb: a tap is a press of the "Jump" input button."""
+    o = ui_button("Jump", [bind(path, "InputButton", "Press")], "Jump", rect((1, 1), (-MARGIN, -MARGIN), (260, BUTTON_H)))
+    o["components"].insert(1, {"type": "InputButton", "button": "Jump"})
+    return o
+
+
+# The two columns of a centred panel and its rows, from the screen's centre.
+PANEL_COLUMNS = (-210, 210)
+PANEL_ROWS = (-120, -10, 100, 210)
+
+
+def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
+    """The in-game interface: money, the on-foot controls, the countdown and dialogue slots, pause; the
+    pause panel (time stands still while it is up) and, from it, the extras panel with the camera and
+    showcase toggles that are no part of play. The menu buttons are bound to `But` on "Controls". `get_in`
+    binds "Get In" to that `CarEntry` (it then gets a player in and out of a car)."""
+    col_l, col_r = PANEL_COLUMNS
     canvas = {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-        text("Money", "1000"),
-        text("Countdown", "0", active=False),
-        {"name": "Dialogue", "active": False, "children": [text("Text", "")]},
-        {"name": "Skip", "active": False, "components": [{"type": "Button"}]},
-        button("Pause", "Controls", "PanelSwitch", "Show"),
+        # Clear of the advertisement banner across the top's middle.
+        {"name": "Coin Icon", "components": [{"type": "Image", "color": [1.0, 0.8, 0.15, 1.0]},
+                                             rect((1, 0), (-182, 34), (52, 52))]},
+        ui_text("Money", "1000", rect((1, 0), (-MARGIN, 28), (150, 64), fontSize=40), color=[1.0, 0.85, 0.2, 1.0]),
+        {"name": "Countdown", "active": False, "components": [{"type": "Text", "text": "0"}, rect((0.5, 0), (8, 150), (140, 56), (0, 0), fontSize=44)],
+         "children": [ui_text("Label", "Time left", rect((0.5, 0), (-8, 156), (200, 44), (1, 0), fontSize=30))]},
+        {"name": "Dialogue", "active": False, "children": [
+            ui_text("Text", "", rect((0.5, 1), (0, -150), (760, 44)))]},
+        ui_button("Skip", [], "Skip", rect((1, 1), (-MARGIN, -MARGIN), (200, BUTTON_H)), active=False),
+        # A paused game stands still; Continue restores the pace.
+        ui_button("Pause", [bind("Controls", "PanelSwitch", "Show"), bind("Controls", "TimeScaleControl", "SetTimeScale", 0)],
+                  "Pause", rect((0, 0), (MARGIN, MARGIN), (150, 88)), keys=["Escape", "GamepadStart"]),
         {"name": "Vehicle Buttons", "children": [
-            {"name": "Get In", "active": False, "components": [{"type": "Button"}]},
-            {"name": "Get Out", "active": False, "components": [{"type": "Button"}]}]},
-        button("Cam Up", "Controls", "But", "CamButtonUp"),
-        button("Cam Down", "Controls", "But", "CamButtonUp2"),
-        button("Brake", "Controls", "But", "CamBrake"),
-        button("Release", "Controls", "But", "CamBrake2"),
+            # The on-foot joystick; the boarding scripts hide this group with the on-foot buttons.
+            {"name": "Joystick", "components": [{"type": "Touchpad", "feedsAxes": True}, rect((0, 1), (40, -40), (240, 240))]},
+            *([jump_button("Canvas/Vehicle Buttons/Jump")] if jump else []),
+            ui_button("Get In", [bind(get_in, "CarEntry", "EnterExit")] if get_in else [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
+            ui_button("Get Out", [], "Get out", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False)]},
         *places,
     ]}
-    pause = {"name": "Pause Canvas", "active": False, "components": [{"type": "Canvas"}], "children": [
-        button("Continue", "Controls", "But", "Continue"),
-        button("Restart", "Controls", "But", "rlod1"),
-        button("Menu", "Controls", "But", "MENU"),
-        button("Exit", "Controls", "But", "exitGame"),
+    pause = {"name": "Pause Canvas", "active": False, "components": [{"type": "Canvas"}, centred((0, 0), (900, 580), modal=True)], "children": [
+        panel_backdrop((900, 580)),
+        ui_text("Title", "Paused", centred((0, -230), (400, 56))),
+        ui_button("Continue", [bind("Controls", "But", "Continue")], "Continue", centred((col_l, PANEL_ROWS[0]), (380, BUTTON_H)),
+                  keys=["Escape", "GamepadB", "GamepadStart"]),
+        # The reload keeps the clock as it finds it: a restart from the pause panel starts at the menus' pace.
+        ui_button("Restart", [bind("Controls", "But", "rlod1"), bind("Controls", "TimeScaleControl", "SetTimeScale", 1.4)],
+                  "Restart", centred((col_l, PANEL_ROWS[1]), (380, BUTTON_H))),
+        ui_button("Menu", [bind("Controls", "But", "MENU")], "Menu", centred((col_l, PANEL_ROWS[2]), (380, BUTTON_H))),
+        ui_button("Exit", [bind("Controls", "But", "exitGame")], "Exit", centred((col_l, PANEL_ROWS[3]), (380, BUTTON_H))),
+        ui_button("Extras", [bind("Extras Canvas", "PanelSwitch", "Show"), bind("Controls", "PanelSwitch", "Hide")],
+                  "Extras", centred((col_r, PANEL_ROWS[0]), (380, BUTTON_H))),
+        ui_button("Controls", [bind("Controls", "ControlsHelp", "Show")], "Controls", centred((col_r, PANEL_ROWS[2]), (380, BUTTON_H))),
+        *pause_places,
+    ]}
+    # Three columns of toggles that are no part of play; the scene's own (music, effects) in the middle
+    # and right columns.
+    extras_canvas = {"name": "Extras Canvas", "active": False,
+                     "components": [{"type": "Canvas"}, centred((0, 0), (1060, 620), modal=True), {"type": "PanelSwitch", "target": "Extras Canvas"}],
+                     "children": [
+        panel_backdrop((1060, 620)),
+        ui_text("Title", "Extras", centred((0, -250), (400, 56))),
+        *[ui_button(name, [bind("Controls", "But", op)], name, centred((-330, y), (300, BUTTON_H)))
+          for (name, op), y in zip((("Cam Up", "CamButtonUp"), ("Cam Down", "CamButtonUp2"), ("Brake", "CamBrake"),
+                                    ("Release", "CamBrake2")), EXTRAS_ROWS)],
+        ui_button("Back", [bind("Extras Canvas", "PanelSwitch", "Hide"), bind("Controls", "PanelSwitch", "Show")],
+                  "Back", centred((0, EXTRAS_ROWS[3]), (300, BUTTON_H)), keys=["Escape", "GamepadB"]),
+        *extras,
+    ]}
+    help_canvas = {"name": "Controls Help", "active": False,
+                   "components": [{"type": "Canvas"}, centred((0, 0), (1000, 580), modal=True)], "children": [
+        panel_backdrop((1000, 580)),
+        ui_text("Title", "Controls", centred((0, -230), (400, 56))),
+        ui_text("Text", CONTROLS_HELP, centred((0, -10), (900, 330), fontSize=26)),
+        ui_button("Close", [bind("Controls", "ControlsHelp", "Hide")], "Close", centred((0, 215), (300, BUTTON_H)), keys=["Escape"]),
     ]}
     controls = {"name": "Controls", "components": [
         {"type": "But", "menuCanvas": "Pause Canvas", "Canvas": "Canvas"},
         {"type": "Animator", "controller": "CameraRig"},
         {"type": "Vignette", "enabled": False},
-        {"type": "PanelSwitch", "target": "Pause Canvas"}]}
-    return [canvas, pause, controls]
+        {"type": "PanelSwitch", "target": "Pause Canvas"},
+        {"type": "TimeScaleControl"},
+        {"type": "ControlsHelp", "panel": "Controls Help"}]}
+    return [canvas, pause, extras_canvas, help_canvas, controls]
+
+
+EXTRAS_ROWS = (-150, -40, 70, 180)
+
+CONTROLS_HELP = "\n".join([
+    "Walk: the joystick, the arrows or W A S D, or a controller's left stick",
+    "Jump: the Jump button, Space, or A",
+    "Get in and out, board and leave: the vehicle's button, E, or Y",
+    "Pause: the Pause button, Escape, or Start",
+    "Buttons: tap them, or pick one with Tab or the arrows and press Return",
+    "Look around: drag the screen or move the mouse",
+])
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -199,6 +311,18 @@ COLS, ROWS = 4, 10                  # x 1000..1240, z 540..1140
 AIRSTRIP = (1270.0, 1300.0, 560.0, 1100.0)  # x0, x1, z0, z1: east of downtown, take-off northwards
 LAKE = (1114.0, 1174.0, 546.0, 594.0)  # x0, x1, z0, z1 of the rescue lake: block 2-0 and the avenue beside it
 PARK_CELL = (1, 0)                     # the block west of the lake is a park: no building
+# From the garden's east edge (x, top y, z) to the harbour road's north end, where its top is level.
+EXPRESS_ROAD = ((30.0, HOME_Y, -16.0), (984.0, STREET_Y, 528.0))
+# Where the start car stands (x, y, z) and its heading (degrees about y): 12 m before the express
+# road, on its line, 10 m from the front door.
+_EXPRESS_DIR = (EXPRESS_ROAD[1][0] - EXPRESS_ROAD[0][0], EXPRESS_ROAD[1][2] - EXPRESS_ROAD[0][2])
+_EXPRESS_LEN = math.hypot(*_EXPRESS_DIR)
+START_CAR = ((EXPRESS_ROAD[0][0] - 12 * _EXPRESS_DIR[0] / _EXPRESS_LEN, HOME_Y,
+              EXPRESS_ROAD[0][2] - 12 * _EXPRESS_DIR[1] / _EXPRESS_LEN),
+             math.degrees(math.atan2(*_EXPRESS_DIR)))
+
+
+FACADES = ["Facade Sand", "Facade Brick", "Facade Concrete", "Facade Blue", "Facade Cream"]  # data/assets/looks.json
 
 
 def clear_of(x0, x1, z0, z1, margin=3.0):
@@ -217,11 +341,11 @@ def downtown():
     for i in range(COLS + 1):
         for j in range(ROWS + 1):
             x, z = GRID_X0 + i * CELL, GRID_Z0 + j * CELL
-            streets.append(slab(f"Crossing {i}-{j}", x - h, x + h, z - h, z + h, STREET_Y))
+            streets.append(slab(f"Crossing {i}-{j}", x - h, x + h, z - h, z + h, STREET_Y, model="Road"))
             if j < ROWS and not overlaps_lake(x - h, x + h, z + h, z + CELL - h):
-                streets.append(slab(f"Avenue {i}-{j}", x - h, x + h, z + h, z + CELL - h, STREET_Y))
+                streets.append(slab(f"Avenue {i}-{j}", x - h, x + h, z + h, z + CELL - h, STREET_Y, model="Road"))
             if i < COLS and not overlaps_lake(x + h, x + CELL - h, z - h, z + h):
-                streets.append(slab(f"Street {j}-{i}", x + h, x + CELL - h, z - h, z + h, STREET_Y))
+                streets.append(slab(f"Street {j}-{i}", x + h, x + CELL - h, z - h, z + h, STREET_Y, model="Road"))
     # Blocks: a pavement raised by a kerb, a building on it unless a story point is there.
     for i in range(COLS):
         for j in range(ROWS):
@@ -232,14 +356,15 @@ def downtown():
                 continue
             if (i, j) == PARK_CELL:
                 # The park on the lake's west bank, level with the street.
-                blocks.append(slab(name + " Park", x0, x1, z0, z1, STREET_Y))
+                blocks.append(slab(name + " Park", x0, x1, z0, z1, STREET_Y, model="Park"))
                 continue
-            blocks.append(slab(name, x0, x1, z0, z1, STREET_Y + KERB))
+            blocks.append(slab(name, x0, x1, z0, z1, STREET_Y + KERB, model="Pavement"))
             bx0, bx1, bz0, bz1 = x0 + 6, x1 - 6, z0 + 6, z1 - 6
             if clear_of(bx0, bx1, bz0, bz1):
                 height = 12 + ((i * 7 + j * 13) % 5) * 6
                 buildings.append(box(f"Building {i}-{j}", ((bx0 + bx1) / 2, STREET_Y + KERB + height / 2, (bz0 + bz1) / 2),
-                                     (bx1 - bx0, height, bz1 - bz0)))
+                                     (bx1 - bx0, height, bz1 - bz0), model="Building",
+                                     material=FACADES[(i * 3 + j * 5) % len(FACADES)]))
     # Coin points along the avenues, one per block, on the street's crown.
     for i in range(1, COLS):
         for j in range(ROWS):
@@ -255,7 +380,7 @@ def lake():
     depth = STREET_Y - 1 - bed  # the street slabs around are 1 m thick
     mid_y = bed + depth / 2
     return group("Lake", [
-        slab("Lake Bed", x0, x1, z0, z1, bed),
+        slab("Lake Bed", x0, x1, z0, z1, bed, model="Lawn"),
         box("Bank West", (x0 - 0.5, mid_y, (z0 + z1) / 2), (1, depth, z1 - z0)),
         box("Bank East", (x1 + 0.5, mid_y, (z0 + z1) / 2), (1, depth, z1 - z0)),
         box("Bank South", ((x0 + x1) / 2, mid_y, z0 - 0.5), (x1 - x0, depth, 1)),
@@ -270,7 +395,7 @@ def lake():
 
 def harbour():
     return group("Harbour", [
-        slab("Quay", 1000, 1240, 420, 470, HARBOUR_Y),
+        slab("Quay", 1000, 1240, 420, 470, HARBOUR_Y, model="Pavement"),
         ramp("Harbour Ramp", (1100, HARBOUR_Y, 470), (1100, STREET_Y, GRID_Z0 - STREET / 2), 14),
         box("Harbour Water", (1120, 15.0, 400), (240, 4, 40), trigger=True,
             extra=[{"type": "WaterVolume", "surfaceHeight": 1.5}]),
@@ -283,7 +408,7 @@ def home(name="Home", interior=None):
     wall_h = 3.0
     children = [
         slab("Floor", -12, 12, -10, 10, y, thickness=0.5),
-        slab("Garden", -30, 30, -30, -10, y, thickness=0.5),
+        slab("Garden", -30, 30, -30, -10, y, thickness=0.5, model="Lawn"),
         box("Wall North", (0, y + wall_h / 2, 10.1), (24, wall_h, 0.2)),
         box("Wall West", (-12.1, y + wall_h / 2, 0), (0.2, wall_h, 20)),
         box("Wall East", (12.1, y + wall_h / 2, 0), (0.2, wall_h, 20)),
@@ -306,16 +431,44 @@ def road_to_downtown():
     # From the garden gate up to the west end of downtown's first street.
     return group("Road", [
         ramp("Hill Road", (0, HOME_Y, -30), (0, STREET_Y, -330), 10),
-        slab("Ring Road", -5, 5, -600, -330, STREET_Y),
-        slab("Coast Road", -5, GRID_X0 - STREET / 2, -600, -590, STREET_Y),
-        slab("Harbour Road", GRID_X0 - 16, GRID_X0 - STREET / 2, -600, GRID_Z0, STREET_Y),
+        # The short way: from the garden's east edge straight up to the harbour road's north end, flush
+        # with it, for the car by the start (START_CAR); in pieces of about 100 m, each drawn while near.
+        *express_road(),
+        slab("Ring Road", -5, 5, -600, -330, STREET_Y, model="Road"),
+        slab("Coast Road", -5, GRID_X0 - STREET / 2, -600, -590, STREET_Y, model="Road"),
+        slab("Harbour Road", GRID_X0 - 16, GRID_X0 - STREET / 2, -600, GRID_Z0, STREET_Y, model="Road"),
     ])
+
+
+def express_road(pieces=11):
+    a, b = EXPRESS_ROAD
+    at = lambda t: tuple(a[k] + (b[k] - a[k]) * t for k in range(3))
+    return [ramp(f"Express Road {k}", at(k / pieces), at((k + 1) / pieces), 10) for k in range(pieces)]
+
+
+def start_car():
+    """A car in the garden facing the express road, for a new player after the opening (the nearest
+    other car is downtown); with it Diana by the lake is about half a minute away. "Get In" on the
+    interface shows while the player stands by it and gets the player in and out."""
+    return [
+        {"name": "Start Car", "tag": "Vehicle", "position": r3(START_CAR[0]), "rotation": r3((0, START_CAR[1], 0)),
+         "components": [
+             {"type": "Rigidbody", "mass": 1200},
+             {"type": "BoxCollider", "size": [2, 1.4, 4.5], "center": [0, 0.7, 0]},
+             {"type": "Vehicle", "status": 1},
+             {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12}]},
+        {"name": "Start Car Entry", "components": [
+            {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
+            {"type": "CarPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
+             "control": "Canvas/Vehicle Buttons/Get In"}]},
+    ]
 
 
 def spots():
     """Named spots of the city: where the story's places and the vehicles stand."""
-    def spot(name, x, z, y=STREET_Y + KERB, size=(20, 0.3, 20), extra=None):
-        o = slab(name, x - size[0] / 2, x + size[0] / 2, z - size[2] / 2, z + size[2] / 2, y + size[1], thickness=size[1])
+    def spot(name, x, z, y=STREET_Y + KERB, size=(20, 0.3, 20), extra=None, model="Pavement"):
+        o = slab(name, x - size[0] / 2, x + size[0] / 2, z - size[2] / 2, z + size[2] / 2, y + size[1], thickness=size[1],
+                 model=model)
         if extra:
             o["children"] = extra
         return o
@@ -324,12 +477,12 @@ def spots():
         # The pizza shop's counter on the avenue and the sports ground on its block: flush with the
         # ground, so they mark the place without a step.
         spot("Pizza", 1060, 1110, y=STREET_Y - 0.3),
-        spot("Sport", 1040, 1000, y=STREET_Y + KERB - 0.3),
+        spot("Sport", 1040, 1000, y=STREET_Y + KERB - 0.3, model="Lawn"),
         spot("Police Station", 1030, 900),
         spot("Helicopter Pad", 1090, 1020),
         spot("Store", 1150, 960, extra=[{"name": "Car Spot", "position": [0, 0.5, -12]}]),
-        spot("Race Start", 1120, 1080, y=STREET_Y - 0.3),  # flush with the crossing: cars drive over it
-        slab("Airstrip", *AIRSTRIP, STREET_Y),
+        spot("Race Start", 1120, 1080, y=STREET_Y - 0.3, model="Road"),  # flush with the crossing: cars drive over it
+        slab("Airstrip", *AIRSTRIP, STREET_Y, model="Road"),
         spot("Fairground", 1180, 860, size=(40, 0.3, 40)),
     ])
 
@@ -343,11 +496,11 @@ def race_course():
     south0, south1 = GRID_Z0 - STREET / 2 - 12.0, GRID_Z0 - STREET / 2
     east0, east1 = GRID_X0 + COLS * CELL + STREET / 2, GRID_X0 + COLS * CELL + STREET / 2 + 18.0
     return group("Race Course", [
-        slab("Start Grid", 976.83, 1000.83, 875.28, 935.28, STREET_Y),
-        slab("West Lane", 976.0, GRID_X0 - STREET / 2, south1, 875.28, STREET_Y),
-        slab("South Lane West", 976.0, 1093.0, south0, south1, STREET_Y),
-        slab("South Lane East", 1107.0, east1, south0, south1, STREET_Y),
-        slab("East Lane", east0, east1, south1, GRID_Z0 + ROWS * CELL + STREET / 2, STREET_Y),
+        slab("Start Grid", 976.83, 1000.83, 875.28, 935.28, STREET_Y, model="Road"),
+        slab("West Lane", 976.0, GRID_X0 - STREET / 2, south1, 875.28, STREET_Y, model="Road"),
+        slab("South Lane West", 976.0, 1093.0, south0, south1, STREET_Y, model="Road"),
+        slab("South Lane East", 1107.0, east1, south0, south1, STREET_Y, model="Road"),
+        slab("East Lane", east0, east1, south1, GRID_Z0 + ROWS * CELL + STREET / 2, STREET_Y, model="Road"),
     ])
 
 
@@ -379,8 +532,16 @@ def waypoints():
     pos = [(1110, 600), (1150, 640), (1170, 700), (1200, 760), (1202.94, 1068.27, 22.12), (1200, 900), (1210, 1056),
            (1100, 1070), (1060, 1110), (1040, 1000), (1030, 880), (1040, 760), (1060, 640), (1090, 600), (1150, 780),
            (1205, 1068), (1120, 1080)]
-    return group("Waypoints", [{"name": f"Marker {k}", "position": r3((p[0], p[2] if len(p) > 2 else STREET_Y + 2, p[1]))}
-                               for k, p in enumerate(pos)])
+    # What each marker leads to, named for the waypoint arrow by the marker's one child.
+    goals = {0: "Diana", 1: "Pick-up", 2: "Pick-up", 3: "Pick-up", 4: "Drop-off", 6: "Pizza scooter", 7: "Delivery",
+             8: "Pizza shop", 9: "Sports ground", 15: "Diana", 16: "Race start"}
+    markers = []
+    for k, p in enumerate(pos):
+        m = {"name": f"Marker {k}", "position": r3((p[0], p[2] if len(p) > 2 else STREET_Y + 2, p[1]))}
+        if k in goals:
+            m["children"] = [{"name": goals[k]}]
+        markers.append(m)
+    return group("Waypoints", markers)
 
 
 def marker_hud(count):
@@ -394,8 +555,10 @@ def player(position, rotation=(0, 0, 0), kinematic=False):
         # Upright whatever it bumps into (a kerb, a car): the controller turns it about y itself.
         {"type": "Rigidbody", "isKinematic": kinematic, "constraints": 112},
         {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
-        {"type": "AudioSource"},
-        {"type": "CharacterFootsteps", "m_FootstepSounds": ["Footstep 1", "Footstep 2"]},
+        # Footsteps heard from where he walks, two and a half a second at a walk.
+        {"type": "AudioSource", "spatialBlend": 1, "minDistance": 3, "maxDistance": 40},
+        {"type": "CharacterFootsteps", "m_FootstepSounds": ["Footstep 1", "Footstep 2"], "footsSoundActive": True,
+         "m_StepInterval": 0.4},
         {"type": "ThirdPersonUserControl"},
         {"type": "Animator", "controller": "Player"}]}
 
@@ -427,27 +590,35 @@ def city():
             # The pub door: route code 4, then the loading router opens "Pub".
             box("Pub Door", (1030, STREET_Y + 1.5, 709), (4, 3, 1), trigger=True,
                 extra=[{"type": "lvl2", "tuft": "Player", "level": "Loading", "lvl": True}]),
-            # The air over the airstrip's far end: an aeroplane taking off northwards (or the free-fly
-            # body) brings "North Hill" into the city. Walkers and cars are not tagged "Player".
+            # The air over the airstrip's far end: an aircraft flying over it (or the free-fly body)
+            # brings "North Hill" into the city. The aircraft are named, not tagged: boarding the
+            # helicopter takes "Player" off the aeroplane. Walkers and cars do not count.
             box("North Hill Approach", ((AIRSTRIP[0] + AIRSTRIP[1]) / 2, STREET_Y + 100, 1080), (60, 200, 160),
-                trigger=True, extra=[{"type": "AdditiveLoad", "level": "North Hill"}]),
+                trigger=True, extra=[{"type": "AdditiveLoad", "level": "North Hill", "riders": [
+                    "Vehicles/Aeroplane/Aeroplane", "Vehicles/Helicopter/Helicopter",
+                    "Vehicles/Flying Car/Flying Car"]}]),
         ]),
         group("Vehicles", [
             place("Helicopter", "City/Helicopter"), place("Aeroplane", "City/Aeroplane"),
             place("Flying Car", "City/FlyingCar"), place("Police", "City/Police"), place("Props", "City/Props"),
+            *start_car(),
         ]),
         place("Camera Rig", "City/Camera"),
         group("Ambience", [place("Day Night", "City/DayNight"), place("Ambience", "City/Ambience")]),
         place("Fairground", "City/Rides", position=(1180, STREET_Y + KERB + 0.3, 860)),
         *hud([place("Opening", "City/OpeningHud"), place("Missions", "City/MissionsHud"),
-              place("Vehicles", "City/VehiclesHud"), place("Store", "City/StoreHud")]),
+              place("Vehicles", "City/VehiclesHud"), place("Store", "City/StoreHud")],
+             pause_places=[place("Free Fly", "City/FreeFlyButtonHud")],
+             extras=[place("Showcase", "City/ExtrasHud")], jump=False, get_in="Vehicles/Start Car Entry"),
+        place("Free Fly HUD", "City/FreeFlyHud"),
         marker_hud(17),
     ]}
 
 
 def startgame():
     return {"objects": [
-        *common((1105, 23, 555), first_run=("Story/Rescue", "Story/Home Coming"), follow="Player",
+        # The camera looks over the player's shoulder at the lake, where the girl falls in.
+        *common((1104, 22.6, 557.5), (7, 80, 0), first_run=("Story/Rescue", "Story/Home Coming"), follow="Player",
                 orbit=orbit_rig(x_axis="", turn_pad="Camera Rig/Turn Pad")),
         world(),
         player((1110, STREET_Y, 560), (0, 90, 0)),
@@ -483,7 +654,7 @@ def pub():
         player((0, 0, -4)),
         group("Story", [place("Pub", "Pub/Pub")]),
         group("Ambience", [place("Ambience", "Pub/Ambience")]),
-        *hud(),
+        *hud(extras=[place("Jukebox", "Pub/ExtrasHud")]),
         marker_hud(0),
     ]}
 
@@ -500,7 +671,8 @@ def loading_canvas():
     return {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Button", "components": [{"type": "SceneLoader", "scenes": ["City", "Startgame", "Pub"],
                                            "loadingScreen": "Canvas/Loading Screen"}]},
-        {"name": "Loading Screen", "active": False, "children": [text("Label", "Loading...")]},
+        {"name": "Loading Screen", "active": False, "children": [
+            ui_text("Label", "Loading...", rect((0.5, 0.5), (0, 120), (600, 60), fontSize=36))]},
     ]}
 
 
@@ -511,8 +683,10 @@ def transition(route_code=None, then_op=None, controller=None, normal_pace=False
     controller's first frame calls `Continue` of `But`: the story step before it leaves the game in slow
     motion, which would otherwise last into the next scene."""
     objects = [*common((0, 2, -8)),
-               slab("Road", -5, 5, -50, 50, 0.0),
-               {"name": "Car", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider", "size": [2, 1.4, 4.4]}]}]
+               slab("Road", -5, 5, -50, 50, 0.0, model="Road"),
+               {"name": "Car", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider", "size": [2, 1.4, 4.4]},
+                                                                      {"type": "MeshRenderer", "model": "Car",
+                                                                       "materials": ["CarPaintRed"]}]}]
     if then_op or normal_pace:
         drive = {"name": "Drive", "components": [
             {"type": "But", "menuCanvas": "Canvas", "Canvas": "Canvas"},

@@ -18,6 +18,7 @@
 #include "engine/nav/NavMeshBake.h"
 #include "engine/runner/ScenarioRunner.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/LayoutCheck.h"
 #include "engine/store/SettingsStore.h"
 #include "game/GameModules.h"
 #include "game/flow/LevelCheck.h"
@@ -206,6 +207,7 @@ int check(const std::string& data) {
     if (line.level == eng::LogLevel::Error) errors.push_back(line.text);
   for (const auto& e : game::levelCheck(rt)) errors.push_back(e);
   for (const auto& e : game::unplacedClasses(rt)) errors.push_back(e);
+  for (const auto& e : eng::layoutCheck(rt)) errors.push_back(e);
   for (const auto& e : eng::bakeNavMeshes(data, game::freshRuntime, false).problems) errors.push_back(e);
   for (const auto& e : errors) std::cout << e << '\n';
   if (errors.empty()) std::cout << "data in " << data << ": no problems\n";
@@ -253,6 +255,8 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   windowCmd->add_option("--frames", wo.view.frames, "Close after this many frames");
   windowCmd->add_flag("--overlay", wo.view.overlay, "Show the frame times (also F3)");
+  windowCmd->add_flag("--only-shots", wo.view.onlyShots, "With --scenario: draw only the frames --screenshot writes");
+  windowCmd->add_option("--hud-file", wo.view.hudFile, "Keep this file listing what the interface shows, each text and control with its box");
   windowCmd->add_option("--screenshot", shots, "FRAME:FILE.png, write the picture after that frame, and the interface's texts to FILE.png.txt (repeatable)");
 #endif
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
 
 namespace citygame {
 
@@ -27,12 +30,16 @@ AudioOut::Voice AudioOut::voiceFor(std::uintptr_t id, const std::string& clipNam
   if (has(clipName, {"engine", "motor", "water", "swim", "wind", "rain", "heli", "siren"})) kind = Kind::Noise;
   if (has(clipName, {"music", "song", "radio", "track"})) kind = Kind::Music;
   if (has(clipName, {"siren"})) kind = Kind::Tone;
+  if (has(clipName, {"footstep", "step "})) kind = Kind::Step;
   const float frequency = 220.0f * std::pow(2.0f, float(h % 24) / 12.0f);
   return {id, kind, frequency, std::clamp(volume, 0.0f, 1.0f)};
 }
 
-AudioOut::AudioOut() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+AudioOut::AudioOut(std::ostream& complaints) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    complaints << "no sound: the audio system did not start (" << SDL_GetError() << ")\n";
+    return;
+  }
   SDL_AudioSpec want{}, have{};
   want.freq = 44100;
   want.format = AUDIO_F32SYS;
@@ -41,7 +48,10 @@ AudioOut::AudioOut() {
   want.callback = &AudioOut::callback;
   want.userdata = this;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) return;
+  if (device_ == 0) {
+    complaints << "no sound: no audio device could be opened (" << SDL_GetError() << ")\n";
+    return;
+  }
   rate_ = have.freq;
   SDL_PauseAudioDevice(device_, 0);
 }
@@ -50,16 +60,27 @@ AudioOut::~AudioOut() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
 }
 
+std::vector<AudioOut::Voice> AudioOut::voicesOf(eng::Runtime& rt) {
+  std::vector<Voice> now;
+  auto* system = eng::AudioSystem::of(rt);
+  if (!system) return now;
+  const eng::Camera* ears = eng::Camera::active(rt);
+  for (eng::AudioSource* s : system->activeSources()) {
+    if (s->isPaused() || !s->enabled()) continue;
+    const float gain = ears ? s->gainAt(ears->object().position()) : 1.0f;
+    const auto id = reinterpret_cast<std::uintptr_t>(s);
+    if (s->voiceSounding()) now.push_back(voiceFor(id, s->clip()->name, s->volume() * gain));
+    for (const auto& shot : s->oneShots())
+      if (shot.clip)
+        now.push_back(voiceFor(id ^ (std::uintptr_t(shot.serial) * 0x9E3779B97F4A7C15ull), shot.clip->name,
+                               s->volume() * shot.volumeScale * gain));
+  }
+  return now;
+}
+
 void AudioOut::update(eng::Runtime& rt) {
   if (!device_) return;
-  std::vector<Voice> now;
-  if (auto* system = eng::AudioSystem::of(rt))
-    for (eng::AudioSource* s : system->activeSources()) {
-      if (s->isPaused() || !s->enabled()) continue;
-      const bool sounding = s->isPlaying() || s->oneShotsSounding() > 0;
-      if (!sounding || !s->clip()) continue;
-      now.push_back(voiceFor(reinterpret_cast<std::uintptr_t>(s), s->clip()->name, s->volume()));
-    }
+  std::vector<Voice> now = voicesOf(rt);
   std::lock_guard lock(mutex_);
   voices_ = std::move(now);
 }
@@ -85,6 +106,11 @@ void AudioOut::mix(float* out, int frames) {
           p.noise ^= p.noise << 13, p.noise ^= p.noise >> 17, p.noise ^= p.noise << 5;
           sample = (float(p.noise & 0xFFFF) / 32768.0f - 1.0f) * 0.4f;
           break;
+        case Kind::Step:
+          // A thud: low noise that dies away in a tenth of a second; phase counts its samples.
+          p.noise ^= p.noise << 13, p.noise ^= p.noise >> 17, p.noise ^= p.noise << 5;
+          sample = (float(p.noise & 0xFFFF) / 32768.0f - 1.0f) * 1.6f * float(std::exp(-p.phase / (0.035 * rate_)));
+          break;
         case Kind::Music: {
           // Four notes of a chord, one every quarter second.
           const double t = p.phase / v.frequency;
@@ -96,7 +122,7 @@ void AudioOut::mix(float* out, int frames) {
         default: sample = float(std::sin(2.0 * M_PI * p.phase)); break;
       }
       out[i] += sample * gain;
-      p.phase += step;
+      p.phase += v.kind == Kind::Step ? 1.0 : step;
     }
     if (v.kind == Kind::Tone) p.phase = std::fmod(p.phase, 1.0);
     kept.push_back(p);

@@ -1,10 +1,13 @@
 #pragma once
 // Makes the runtime's audio sources audible. There are no recorded sounds yet, so every clip is
 // synthesised from its name: a tone for short cues, a soft noise for engines, water and wind, a slow
-// arpeggio for music. The main thread hands the audio thread a list of what sounds now; the audio
-// thread only mixes.
+// arpeggio for music, a short thud for footsteps. Each one-shot is a voice of its own. The listener
+// is the camera the picture is drawn with: a source heard from its place (an engine, a siren, a
+// footstep) is louder the nearer it is. The main thread hands the audio thread a list of what sounds
+// now; the audio thread only mixes.
 #include <SDL.h>
 
+#include <iosfwd>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,7 +20,8 @@ namespace citygame {
 
 class AudioOut {
  public:
-  AudioOut();  // no device (no sound card, a test machine): stays silent
+  // No device (no sound card, a test machine): says so in one line on `complaints` and stays silent.
+  explicit AudioOut(std::ostream& complaints);
   ~AudioOut();
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
@@ -26,7 +30,7 @@ class AudioOut {
   // Reads which sources are playing now (paused sources, during an ad, are silent).
   void update(eng::Runtime& runtime);
 
-  enum class Kind { Tone, Noise, Music };
+  enum class Kind { Tone, Noise, Music, Step };
   struct Voice {
     std::uintptr_t id;  // the source, so a voice keeps its phase from one update to the next
     Kind kind;
@@ -34,6 +38,8 @@ class AudioOut {
     float volume;
   };
   static Voice voiceFor(std::uintptr_t id, const std::string& clipName, float volume);
+  // What sounds now, heard from the active camera (everything at its own volume without one).
+  static std::vector<Voice> voicesOf(eng::Runtime& runtime);
 
  private:
   static void callback(void* self, Uint8* stream, int bytes);

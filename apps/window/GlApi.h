@@ -60,7 +60,26 @@ namespace citygame::gl {
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                            \
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                    \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                      \
-  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                    \
+  X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                        \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                            \
+  X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                        \
+  X(PFNGLGENTEXTURESPROC, GenTextures)                                            \
+  X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                      \
+  X(PFNGLBINDTEXTUREPROC, BindTexture)                                            \
+  X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                        \
+  X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                              \
+  X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                        \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                          \
+  X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                            \
+  X(PFNGLREADBUFFERPROC, ReadBuffer)                                              \
+  X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                \
+  X(PFNGLCOLORMASKPROC, ColorMask)                                                \
+  X(PFNGLUNIFORM1FVPROC, Uniform1fv)                                              \
+  X(PFNGLUNIFORM2FVPROC, Uniform2fv)                                              \
+  X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)                                  \
+  X(PFNGLDRAWARRAYSPROC, DrawArrays)                                              \
+  X(PFNGLGETINTEGERVPROC, GetIntegerv)
 
 #define CITYGAME_GL_DECLARE(type, name) extern type name;
 CITYGAME_GL_FUNCTIONS(CITYGAME_GL_DECLARE)

@@ -18,6 +18,7 @@
 #include "engine/ui/MarkerHud.h"
 #include "engine/ui/SceneLoader.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiNavigator.h"
 #include "engine/ui/UiRect.h"
 
 namespace citygame {
@@ -29,107 +30,82 @@ ImU32 colour(eng::Color c, float alpha = 1.0f) {
                   int(std::clamp(c.b, 0.0f, 1.0f) * 255), int(std::clamp(c.a * alpha, 0.0f, 1.0f) * 255));
 }
 
-// The label a control shows: the text of a Text below it, else its object's name.
-std::string labelOf(const eng::SceneObject& o) {
-  if (auto t = o.getComponentInChildren<eng::Text>()) return t->getText();
-  return o.name();
-}
+bool isMouseLeft(const SDL_Event& e) { return e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID; }
 
-bool nameHas(const std::string& name, const char* word) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return lower.find(word) != std::string::npos;
-}
-
-// One canvas's elements: placed ones where their UiRect says, the rest stacked down the left side.
-struct Layout {
-  float width, height, scale;
-  float nextY;
-  ImVec2 place(const eng::SceneObject& o, ImVec2 fallbackSize, ImVec2& size) {
-    if (auto r = o.getComponent<eng::UiRect>()) {
-      const auto box = r->place(width, height);
-      size = {box.w, box.h};
-      return {box.x, box.y};
-    }
-    size = fallbackSize;
-    const ImVec2 at{12.0f * scale, nextY};
-    nextY += fallbackSize.y + 8.0f * scale;
-    return at;
-  }
+// The two buttons of a simulated full-screen ad, in drawable pixels.
+struct AdButtons {
+  eng::UiBox close, watch;
 };
+AdButtons adButtonsAt(float width, float height) {
+  return {{width - 140, 20, 120, 48}, {width * 0.5f - 130, height * 0.55f, 260, 64}};
+}
+
+void button(ImDrawList* draw, const eng::UiBox& b, const char* label, ImU32 fill) {
+  draw->AddRectFilled({b.x, b.y}, {b.x + b.w, b.y + b.h}, fill, 6.0f);
+  const ImVec2 size = ImGui::CalcTextSize(label);
+  draw->AddText({b.centreX() - size.x * 0.5f, b.centreY() - size.y * 0.5f}, IM_COL32(255, 255, 255, 255), label);
+}
 
 }  // namespace
 
-void HudView::canvases(eng::Runtime& rt, float width, float height, bool interactive) {
+void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interactive) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  const float scale = std::min(width / eng::UiRect::kReferenceWidth, height / eng::UiRect::kReferenceHeight);
-  texts_.clear();
-  int id = 0;
-  for (eng::Canvas* canvas : rt.componentsOf<eng::Canvas>()) {
-    if (!canvas->shown()) continue;
-    Layout layout{width, height, scale, 12.0f * scale};
-    // Depth first, in hierarchy order; a nested canvas draws its own part.
-    std::vector<const eng::SceneObject*> stack{&canvas->object()};
-    while (!stack.empty()) {
-      const eng::SceneObject* o = stack.back();
-      stack.pop_back();
-      if (!o->activeInHierarchy()) continue;
-      if (o != &canvas->object() && o->getComponent<eng::Canvas>()) continue;
-      // A panel's colour: a screen fade covers the whole screen unless a UiRect places it.
-      if (auto image = o->getComponent<eng::Image>(); image && image->enabled() && image->color.a > 0.0f) {
-        if (auto r = o->getComponent<eng::UiRect>()) {
-          const auto box = r->place(width, height);
-          draw->AddRectFilled({box.x, box.y}, {box.x + box.w, box.y + box.h}, colour(image->color));
-        } else {
-          draw->AddRectFilled({0, 0}, {width, height}, colour(image->color));
-        }
-      }
-      bool isControl = false;
-      if (auto control = o->getComponent<eng::UiControl>(); control && control->enabled()) {
-        isControl = true;
-        const std::string label = labelOf(*o);
-        ImVec2 size;
-        const ImVec2 at = layout.place(*o, {std::max(160.0f, 11.0f * float(label.size()) + 40.0f) * scale, 64.0f * scale}, size);
-        ImGui::SetCursorScreenPos(at);
-        ImGui::PushID(++id);
-        ImGui::BeginDisabled(!interactive || !control->canPress());
-        if (auto toggle = o->getComponent<eng::Toggle>()) {
-          bool on = toggle->getIsOn();
-          if (ImGui::Checkbox(label.c_str(), &on)) control->press();
-        } else if (ImGui::Button(label.c_str(), size)) {
-          control->press();
-        }
-        ImGui::EndDisabled();
-        ImGui::PopID();
-        texts_ += label + "\n";
-      }
-      if (!isControl) {
-        std::string text;
-        eng::Color c{1, 1, 1, 1};
-        if (auto t = o->getComponent<eng::Text>(); t && t->enabled()) {
-          text = t->getText();
-          c = t->color;
-        } else if (auto l = o->getComponent<eng::TextMeshLabel>(); l && l->enabled()) {
-          text = l->visibleText();  // the dialogue panel reveals letter by letter
-        }
-        if (!text.empty()) {
-          ImVec2 size;
-          ImFont* font = ImGui::GetFont();
-          const float px = o->getComponent<eng::UiRect>() ? o->getComponent<eng::UiRect>()->size.y * scale * 0.7f
-                                                          : 26.0f * scale;
-          const ImVec2 textSize = font->CalcTextSizeA(px, FLT_MAX, 0.0f, text.c_str());
-          const ImVec2 at = layout.place(*o, {textSize.x, textSize.y}, size);
+  ImFont* font = ImGui::GetFont();
+  const eng::UiNavigator* nav = eng::UiNavigator::of(rt);
+  const eng::SceneObject* focus = interactive && nav ? nav->focused() : nullptr;
+  for (const eng::UiItem& item : screen.items) {
+    const eng::UiBox& b = item.box;
+    switch (item.kind) {
+      case eng::UiKind::Panel:
+        if (item.color.a > 0.0f) draw->AddRectFilled({b.x, b.y}, {b.x + b.w, b.y + b.h}, colour(item.color));
+        break;
+      case eng::UiKind::Text: {
+        if (item.covered) break;
+        const float lineH = item.fontPx * 1.2f;
+        float y = b.y + std::max(0.0f, (b.h - lineH * float(item.lines.size())) * 0.5f);
+        for (const auto& line : item.lines) {
+          const float w = font->CalcTextSizeA(item.fontPx, FLT_MAX, 0.0f, line.c_str()).x;
+          const float x = b.x + (b.w - w) * item.align;
           // A dark shadow keeps light text readable on a bright sky.
-          draw->AddText(font, px, ImVec2(at.x + 2, at.y + 2), IM_COL32(0, 0, 0, int(160 * std::clamp(c.a, 0.0f, 1.0f))),
-                        text.c_str());
-          draw->AddText(font, px, at, colour(c), text.c_str());
-          texts_ += text + "\n";
+          draw->AddText(font, item.fontPx, {x + 2, y + 2}, IM_COL32(0, 0, 0, int(160 * std::clamp(item.color.a, 0.0f, 1.0f))),
+                        line.c_str());
+          draw->AddText(font, item.fontPx, {x, y}, colour(item.color), line.c_str());
+          y += lineH;
         }
+        break;
       }
-      // Children of a control are its label: drawn with it.
-      if (isControl) continue;
-      const auto& children = o->children();
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+      case eng::UiKind::Control: {
+        if (item.covered) break;
+        const bool live = item.pressable && !item.blocked;
+        ImU32 fill = item.toggle && item.isOn ? IM_COL32(60, 150, 90, 220) : IM_COL32(40, 70, 120, 215);
+        if (!live) fill = IM_COL32(60, 60, 70, 150);
+        const float round = std::min(b.w, b.h) * 0.2f;
+        draw->AddRectFilled({b.x, b.y}, {b.x + b.w, b.y + b.h}, fill, round);
+        draw->AddRect({b.x, b.y}, {b.x + b.w, b.y + b.h}, IM_COL32(255, 255, 255, live ? 110 : 50), round, 0, 2.0f);
+        const float w = font->CalcTextSizeA(item.fontPx, FLT_MAX, 0.0f, item.text.c_str()).x;
+        draw->AddText(font, item.fontPx, {b.centreX() - w * 0.5f, b.centreY() - item.fontPx * 0.5f},
+                      IM_COL32(255, 255, 255, live ? 255 : 140), item.text.c_str());
+        // The first key that presses it, small in its corner, so the keyboard can be learnt by sight.
+        if (item.control && !item.control->keys.empty() && live) {
+          const std::string& key = item.control->keys.front();
+          const float px = std::max(12.0f, item.fontPx * 0.55f);
+          const float kw = font->CalcTextSizeA(px, FLT_MAX, 0.0f, key.c_str()).x;
+          draw->AddText(font, px, {b.x + b.w - kw - 6, b.y + 4}, IM_COL32(255, 230, 120, 220), key.c_str());
+        }
+        if (focus && item.object == focus && screen.tappable(item))
+          draw->AddRect({b.x - 4, b.y - 4}, {b.x + b.w + 4, b.y + b.h + 4}, IM_COL32(255, 210, 60, 255), round + 4, 0, 4.0f);
+        break;
+      }
+      case eng::UiKind::Joystick: {
+        const float r = std::min(b.w, b.h) * 0.5f;
+        const ImVec2 c{b.centreX(), b.centreY()};
+        draw->AddCircleFilled(c, r, IM_COL32(255, 255, 255, 50));
+        draw->AddCircle(c, r, IM_COL32(255, 255, 255, 90), 0, 2.0f);
+        const bool mine = holder_ != Holder::None;
+        draw->AddCircleFilled({c.x + (mine ? stickX_ : 0) * r, c.y - (mine ? stickY_ : 0) * r}, r * 0.4f,
+                              IM_COL32(255, 255, 255, 130));
+        break;
+      }
     }
   }
 }
@@ -137,98 +113,151 @@ void HudView::canvases(eng::Runtime& rt, float width, float height, bool interac
 void HudView::markers(eng::Runtime& rt, const WorldView& world, float width, float height) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float margin = 36.0f;
+  const ImU32 gold = IM_COL32(255, 200, 40, 230);
   for (eng::MarkerHud* hud : rt.componentsOf<eng::MarkerHud>()) {
     for (int i = 0; i < hud->count(); ++i) {
       if (!hud->isDrawn(i)) continue;
+      const eng::SceneObject* target = hud->target(i);
       float x, y;
       bool inFront;
-      if (!world.project(hud->target(i)->position(), x, y, inFront)) continue;
+      if (!world.project(target->position(), x, y, inFront)) continue;
+      // The goal by name (a marker's one child names what it leads to) and how far it is.
+      const std::string& goal = target->children().empty() ? target->name() : target->children().front()->name();
+      const float metres = glm::distance(world.eye(), target->position());
+      const std::string label = metres >= 1000.0f ? fmt::format("{}  {:.1f} km", goal, metres / 1000.0f)
+                                                  : fmt::format("{}  {:.0f} m", goal, metres);
+      const ImVec2 size = ImGui::CalcTextSize(label.c_str());
       const float cx = width * 0.5f, cy = height * 0.5f;
       float dx = x - cx, dy = y - cy;
       if (!inFront) dx = -dx, dy = -dy;
       const bool onScreen = inFront && x >= margin && x <= width - margin && y >= margin && y <= height - margin;
+      ImVec2 at{x, y};
       if (onScreen) {
-        draw->AddCircleFilled({x, y}, 12, IM_COL32(255, 200, 40, 230));
-        draw->AddText({x + 14, y - 8}, IM_COL32(255, 255, 255, 255), fmt::format("{}", i).c_str());
-        continue;
+        draw->AddCircleFilled(at, 12, gold);
+        draw->AddCircle(at, 12, IM_COL32(40, 30, 0, 230), 0, 2.0f);
+      } else {
+        // At the screen's edge, pointing toward the target.
+        const float k = std::min((cx - margin) / std::max(1e-3f, std::abs(dx)), (cy - margin) / std::max(1e-3f, std::abs(dy)));
+        at = {cx + dx * k, cy + dy * k};
+        const float len = std::sqrt(dx * dx + dy * dy);
+        const ImVec2 d{dx / std::max(len, 1e-3f), dy / std::max(len, 1e-3f)};
+        const ImVec2 n{-d.y, d.x};
+        draw->AddTriangleFilled({at.x + d.x * 18, at.y + d.y * 18}, {at.x + n.x * 12, at.y + n.y * 12},
+                                {at.x - n.x * 12, at.y - n.y * 12}, gold);
       }
-      // At the screen's edge, pointing toward the target.
-      const float k = std::min((cx - margin) / std::max(1e-3f, std::abs(dx)), (cy - margin) / std::max(1e-3f, std::abs(dy)));
-      const ImVec2 p{cx + dx * k, cy + dy * k};
-      const float len = std::sqrt(dx * dx + dy * dy);
-      const ImVec2 d{dx / std::max(len, 1e-3f), dy / std::max(len, 1e-3f)};
-      const ImVec2 n{-d.y, d.x};
-      draw->AddTriangleFilled({p.x + d.x * 18, p.y + d.y * 18}, {p.x + n.x * 12, p.y + n.y * 12},
-                              {p.x - n.x * 12, p.y - n.y * 12}, IM_COL32(255, 200, 40, 230));
+      // The label beside the mark, kept inside the screen.
+      const float lx = std::clamp(at.x - size.x * 0.5f, 4.0f, width - size.x - 4.0f);
+      const float ly = std::clamp(at.y + 16.0f, 4.0f, height - size.y - 4.0f);
+      draw->AddRectFilled({lx - 4, ly - 2}, {lx + size.x + 4, ly + size.y + 2}, IM_COL32(0, 0, 0, 150), 4.0f);
+      draw->AddText({lx, ly}, IM_COL32(255, 255, 255, 255), label.c_str());
+      texts_ += label + "\n";
     }
   }
 }
 
-void HudView::loading(eng::Runtime& rt, float width, float height) {
+void HudView::loadingBar(eng::Runtime& rt, float width, float height) {
   for (eng::SceneLoader* loader : rt.componentsOf<eng::SceneLoader>()) {
     if (!loader->isLoading()) continue;
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled({0, 0}, {width, height}, IM_COL32(10, 12, 20, 255));
     const float w = width * 0.6f, x = width * 0.2f, y = height * 0.7f;
     draw->AddRect({x, y}, {x + w, y + 24}, IM_COL32(255, 255, 255, 200), 4.0f, 0, 2.0f);
     draw->AddRectFilled({x + 3, y + 3}, {x + 3 + (w - 6) * std::clamp(loader->progress(), 0.0f, 1.0f), y + 21},
                         IM_COL32(90, 180, 255, 255), 3.0f);
-    const std::string text = fmt::format("Loading {}...", loader->loadingScene());
-    draw->AddText({x, y - 28}, IM_COL32(255, 255, 255, 255), text.c_str());
-    texts_ += text + "\n";
     return;
   }
 }
 
-void HudView::ads(eng::Runtime& rt, float width, float height, bool interactive) {
+void HudView::adButtons(eng::Runtime& rt, float width, float height) {
   eng::AdNetwork* ads = eng::AdNetwork::of(rt);
-  if (!ads) return;
+  if (!ads || ads->fullScreenCount() == 0) return;
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  if (ads->bannerShown()) {
-    draw->AddRectFilled({width * 0.2f, 0}, {width * 0.8f, 50}, IM_COL32(250, 250, 250, 235));
-    draw->AddText({width * 0.2f + 12, 16}, IM_COL32(30, 30, 30, 255), "Advertisement");
-  }
-  if (ads->fullScreenCount() == 0) return;
-  const bool rewarded = ads->rewardedInFront();
-  draw->AddRectFilled({0, 0}, {width, height}, IM_COL32(20, 20, 28, 250));
-  const char* title = rewarded ? "Rewarded video: watch to the end for coins" : "Advertisement";
-  draw->AddText({width * 0.5f - ImGui::CalcTextSize(title).x * 0.5f, height * 0.35f}, IM_COL32(255, 255, 255, 255), title);
-  texts_ += std::string(title) + "\n";
-  if (!interactive) return;
-  ImGui::SetCursorScreenPos({width - 140, 20});
-  if (ImGui::Button("Close", {120, 48})) ads->closeAd();
-  if (rewarded) {
-    ImGui::SetCursorScreenPos({width * 0.5f - 130, height * 0.55f});
-    if (ImGui::Button("Watch to the end", {260, 64})) ads->watchToEnd();
-  }
+  const AdButtons b = adButtonsAt(width, height);
+  button(draw, b.close, "Close", IM_COL32(90, 90, 100, 230));
+  if (ads->rewardedInFront()) button(draw, b.watch, "Watch to the end", IM_COL32(40, 120, 70, 230));
 }
 
-void HudView::joystick(eng::Runtime& rt, SdlInput* input, float width, float height) {
-  if (!input) return;
-  eng::Touchpad* pad = nullptr;
-  for (eng::Touchpad* t : rt.componentsOf<eng::Touchpad>())
-    if (t->enabled()) pad = t;
-  if (!pad) {
-    input->clearJoystick();
-    return;
+bool HudView::adPress(eng::Runtime& rt, float x, float y, float width, float height) {
+  eng::AdNetwork* ads = eng::AdNetwork::of(rt);
+  if (!ads || ads->fullScreenCount() == 0) return false;
+  const AdButtons b = adButtonsAt(width, height);
+  if (b.close.contains(x, y)) ads->closeAd();
+  else if (ads->rewardedInFront() && b.watch.contains(x, y)) ads->watchToEnd();
+  return true;  // the ad covers the screen: nothing under it is reached
+}
+
+HudView::Took HudView::down(eng::Runtime& rt, float x, float y, int width, int height, SdlInput* input) {
+  if (adPress(rt, x, y, float(width), float(height))) return Took::Interface;
+  const eng::UiScreen screen = eng::layoutScreen(rt, float(width), float(height));
+  const eng::UiItem* top = screen.hit(x, y);
+  if (!top) {
+    // A modal or opaque panel takes the press; the world under it does not get it either.
+    for (const auto& item : screen.items)
+      if (item.kind == eng::UiKind::Panel && (item.modal || (item.opaque && item.box.contains(x, y)))) return Took::Interface;
+    return Took::Nothing;
   }
-  const float radius = std::min(width, height) * 0.12f;
-  const ImVec2 centre{radius * 1.4f, height - radius * 1.4f};
-  ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddCircleFilled(centre, radius, IM_COL32(255, 255, 255, 50));
-  const ImGuiIO& io = ImGui::GetIO();
-  const ImVec2 m = io.MousePos;
-  const float dx = m.x - centre.x, dy = m.y - centre.y;
-  const bool inside = dx * dx + dy * dy <= radius * radius;
-  if (ImGui::IsMouseClicked(0) && inside) joystickHeld_ = true;
-  if (!io.MouseDown[0]) joystickHeld_ = false;
-  float x = 0, y = 0;
-  if (joystickHeld_) {
-    x = std::clamp(dx / radius, -1.0f, 1.0f);
-    y = std::clamp(-dy / radius, -1.0f, 1.0f);
+  if (top->kind == eng::UiKind::Control) {
+    if (top->pressable) top->control->press();
+    return Took::Interface;
   }
-  draw->AddCircleFilled({centre.x + x * radius, centre.y - y * radius}, radius * 0.4f, IM_COL32(255, 255, 255, 120));
-  input->setJoystick(pad->horizontalAxisName, pad->verticalAxisName, x, y);
+  if (holder_ != Holder::None) return Took::Interface;  // one thumb on the joystick at a time
+  stickBox_ = top->box;
+  stickH_ = top->touchpad->horizontalAxisName;
+  stickV_ = top->touchpad->verticalAxisName;
+  stickMove(x, y, input);
+  return Took::Joystick;
+}
+
+void HudView::stickMove(float x, float y, SdlInput* input) {
+  const float r = std::max(1.0f, std::min(stickBox_.w, stickBox_.h) * 0.5f);
+  float dx = (x - stickBox_.centreX()) / r, dy = -(y - stickBox_.centreY()) / r;
+  // Past the rim the knob stays on it, pointing the same way.
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (len > 1.0f) dx /= len, dy /= len;
+  stickX_ = dx;
+  stickY_ = dy;
+  if (input) input->setJoystick(stickH_, stickV_, dx, dy);
+}
+
+void HudView::stickUp(SdlInput* input) {
+  holder_ = Holder::None;
+  stickX_ = stickY_ = 0;
+  if (input) input->setJoystick(stickH_, stickV_, 0, 0);
+}
+
+bool HudView::pointer(eng::Runtime& rt, const SDL_Event& e, int width, int height, SdlInput* input) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN: {
+      if (!isMouseLeft(e)) return false;
+      const Took took = down(rt, float(e.button.x), float(e.button.y), width, height, input);
+      if (took == Took::Joystick) holder_ = Holder::Mouse;
+      return took != Took::Nothing;
+    }
+    case SDL_MOUSEMOTION:
+      if (holder_ != Holder::Mouse || e.motion.which == SDL_TOUCH_MOUSEID) return false;
+      stickMove(float(e.motion.x), float(e.motion.y), input);
+      return true;
+    case SDL_MOUSEBUTTONUP:
+      if (holder_ != Holder::Mouse || !isMouseLeft(e)) return false;
+      stickUp(input);
+      return true;
+    case SDL_FINGERDOWN: {
+      const Took took = down(rt, e.tfinger.x * float(width), e.tfinger.y * float(height), width, height, input);
+      if (took == Took::Joystick) {
+        holder_ = Holder::Finger;
+        finger_ = e.tfinger.fingerId;
+      }
+      return took != Took::Nothing;
+    }
+    case SDL_FINGERMOTION:
+      if (holder_ != Holder::Finger || e.tfinger.fingerId != finger_) return false;
+      stickMove(e.tfinger.x * float(width), e.tfinger.y * float(height), input);
+      return true;
+    case SDL_FINGERUP:
+      if (holder_ != Holder::Finger || e.tfinger.fingerId != finger_) return false;
+      stickUp(input);
+      return true;
+    default: return false;
+  }
 }
 
 void HudView::build(eng::Runtime& rt, const WorldView& world, const ViewStats& stats, const FrameTimes& times,
@@ -251,10 +280,24 @@ void HudView::build(eng::Runtime& rt, const WorldView& world, const ViewStats& s
   for (eng::VintageFilter* f : rt.componentsOf<eng::VintageFilter>())
     if (f->applied()) draw->AddRectFilled({0, 0}, {w, h}, colour(f->tint(), 0.18f));
   markers(rt, world, w, h);
-  canvases(rt, w, h, options.interactive);
-  joystick(rt, options.interactive ? input : nullptr, w, h);
-  loading(rt, w, h);
-  ads(rt, w, h, options.interactive);
+  if (auto* nav = eng::UiNavigator::of(rt); nav && options.interactive) nav->setScreenSize(w, h);
+  screen_ = eng::layoutScreen(rt, w, h);
+  const bool stickShown = std::any_of(screen_.items.begin(), screen_.items.end(),
+                                      [](const eng::UiItem& i) { return i.kind == eng::UiKind::Joystick; });
+  if (!stickShown && holder_ != Holder::None) stickUp(input);  // the joystick went away under the thumb
+  items(rt, screen_, options.interactive);
+  loadingBar(rt, w, h);
+  if (options.interactive) adButtons(rt, w, h);
+  texts_.clear();
+  boxes_.clear();
+  for (const auto& item : screen_.items)
+    if (screen_.seen(item)) {
+      const std::string entry = item.kind == eng::UiKind::Control ? "[" + item.text + "]" : item.text;
+      texts_ += entry + "\n";
+      boxes_ += fmt::format("{}\t{:.0f} {:.0f} {:.0f} {:.0f}\n", entry, item.box.x, item.box.y, item.box.w, item.box.h);
+    } else if (item.kind == eng::UiKind::Joystick) {
+      boxes_ += fmt::format("(joystick)\t{:.0f} {:.0f} {:.0f} {:.0f}\n", item.box.x, item.box.y, item.box.w, item.box.h);
+    }
   if (options.overlay) {
     const std::string text =
         fmt::format("{:.2f} ms frame  {:.2f} ms game  {:.2f} ms draw  target {}\n{} drawn  {} culled  {} lights  shadows {}  {} lines\nscene {}",
@@ -265,14 +308,6 @@ void HudView::build(eng::Runtime& rt, const WorldView& world, const ViewStats& s
     draw->AddText({w - size.x - 12, h - size.y - 12}, IM_COL32(180, 255, 180, 255), text.c_str());
   }
   ImGui::End();
-}
-
-bool HudView::pressPause(eng::Runtime& rt) {
-  for (eng::Button* b : rt.componentsOf<eng::Button>())
-    if (b->canPress() && nameHas(b->object().name(), "pause")) return b->press();
-  for (eng::Button* b : rt.componentsOf<eng::Button>())
-    if (b->canPress() && nameHas(b->object().name(), "menu")) return b->press();
-  return false;
 }
 
 }  // namespace citygame

@@ -1,10 +1,15 @@
 #pragma once
-// The interface over the world: every shown canvas's texts, buttons and toggles, the waypoint
-// markers at the screen edge, the loading screen, the simulated ads, the on-screen joystick and the
-// frame-time overlay. Presses go to the runtime's controls, exactly as a scenario's press does.
+// The interface over the world, drawn from the engine's layout (the one scenarios tap and read): the
+// shown canvases' panels, texts and controls, the keyboard focus, the on-screen joystick, the
+// waypoint markers at the screen edge, the loading screen, the simulated ads and the frame-time
+// overlay. Clicks and fingers reach the control the layout puts under them, exactly as a scenario's
+// tap does; a drag that starts on the joystick steers it until it lets go.
+#include <SDL.h>
+
 #include <string>
 
 #include "apps/window/WorldView.h"
+#include "engine/ui/UiLayout.h"
 
 namespace eng {
 class Runtime;
@@ -29,20 +34,37 @@ class HudView {
   // Builds the HUD for this frame (between ImGui::NewFrame and ImGui::Render).
   void build(eng::Runtime& runtime, const WorldView& world, const ViewStats& stats, const FrameTimes& times,
              SdlInput* input, int width, int height, const HudOptions& options);
-  // The Escape key: presses the pause (or menu) button that is shown, if any.
-  bool pressPause(eng::Runtime& runtime);
-  // Every text and control label the last frame drew, one per line (screenshots carry them along).
+  // A mouse button, mouse motion or finger event; true when the interface took it, so the game's
+  // own input does not see it. `width` and `height` are the drawable's pixels.
+  bool pointer(eng::Runtime& runtime, const SDL_Event& e, int width, int height, SdlInput* input);
+  // Everything the last frame showed as a scenario's screen expectation reads it, one per line
+  // (screenshots carry them along).
   const std::string& lastTexts() const { return texts_; }
+  // The same with each entry's box in drawable pixels: "[Play]\t12 12 160 64" (what a test clicks),
+  // and the joystick's as "(joystick)".
+  const std::string& lastBoxes() const { return boxes_; }
 
  private:
-  void canvases(eng::Runtime& rt, float width, float height, bool interactive);
+  void items(eng::Runtime& rt, const eng::UiScreen& screen, bool interactive);
   void markers(eng::Runtime& rt, const WorldView& world, float width, float height);
-  void loading(eng::Runtime& rt, float width, float height);
-  void ads(eng::Runtime& rt, float width, float height, bool interactive);
-  void joystick(eng::Runtime& rt, SdlInput* input, float width, float height);
+  void loadingBar(eng::Runtime& rt, float width, float height);
+  void adButtons(eng::Runtime& rt, float width, float height);
+  bool adPress(eng::Runtime& rt, float x, float y, float width, float height);
+  // A press at (x, y) in drawable pixels: what took it.
+  enum class Took { Nothing, Interface, Joystick };
+  Took down(eng::Runtime& rt, float x, float y, int width, int height, SdlInput* input);
+  // A joystick drag moving and ending.
+  void stickMove(float x, float y, SdlInput* input);
+  void stickUp(SdlInput* input);
 
-  std::string texts_;
-  bool joystickHeld_ = false;
+  std::string texts_, boxes_;
+  eng::UiScreen screen_;
+  // Who holds the joystick: the mouse, a finger (its id) or nobody.
+  enum class Holder { None, Mouse, Finger } holder_ = Holder::None;
+  SDL_FingerID finger_ = 0;
+  eng::UiBox stickBox_;
+  std::string stickH_, stickV_;
+  float stickX_ = 0, stickY_ = 0;
 };
 
 }  // namespace citygame

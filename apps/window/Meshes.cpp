@@ -59,25 +59,6 @@ MeshData sphereMesh(int slices, int stacks) {
   return m;
 }
 
-MeshData capsuleMesh(float radius, float height, int slices) {
-  MeshData m;
-  const float half = std::max(0.0f, height * 0.5f - radius);
-  const int capRings = slices / 2;
-  // Top cap, then the bottom cap: the band between them closes the side.
-  for (int r = 0; r <= 2 * capRings + 1; ++r) {
-    const bool top = r <= capRings;
-    const float phi = kPi * 0.5f * float(top ? r : r - 1) / float(capRings);
-    const float y0 = top ? half : -half;
-    for (int s = 0; s <= slices; ++s) {
-      const float theta = 2 * kPi * float(s) / float(slices);
-      const float x = std::sin(phi) * std::cos(theta), y = std::cos(phi), z = std::sin(phi) * std::sin(theta);
-      vertex(m, x * radius, y0 + y * radius, z * radius, x, y, z);
-    }
-  }
-  joinRings(m, 0, 2 * capRings + 2, slices);
-  return m;
-}
-
 MeshData cylinderMesh(int slices) {
   MeshData m;
   for (int r = 0; r < 2; ++r)
@@ -115,6 +96,49 @@ MeshData planeMesh(float size) {
   return m;
 }
 
+MeshData coneMesh(int slices) {
+  MeshData m;
+  const float slope = 1.0f / std::sqrt(1.0f + 0.25f);  // side normal of a cone of height 1, radius 0.5
+  for (int s = 0; s <= slices; ++s) {
+    const float theta = 2 * kPi * float(s) / float(slices);
+    const float c = std::cos(theta), n = std::sin(theta);
+    vertex(m, 0, 0.5f, 0, c * slope, 0.5f * slope, n * slope);
+    vertex(m, 0.5f * c, -0.5f, 0.5f * n, c * slope, 0.5f * slope, n * slope);
+  }
+  for (int s = 0; s < slices; ++s) {
+    const auto a = std::uint32_t(s * 2);
+    m.indices.insert(m.indices.end(), {a, a + 1, a + 3});
+  }
+  const auto centre = std::uint32_t(m.vertices.size() / 6);
+  vertex(m, 0, -0.5f, 0, 0, -1, 0);
+  for (int s = 0; s <= slices; ++s) {
+    const float theta = 2 * kPi * float(s) / float(slices);
+    vertex(m, 0.5f * std::cos(theta), -0.5f, 0.5f * std::sin(theta), 0, -1, 0);
+  }
+  for (int s = 0; s < slices; ++s) {
+    const auto a = centre + 1 + std::uint32_t(s);
+    m.indices.insert(m.indices.end(), {centre, a, a + 1});
+  }
+  return m;
+}
+
+MeshData ringMesh(int slices, float tube) {
+  MeshData m;
+  const int sides = 8;
+  const float major = 0.5f - tube * 0.5f, minor = tube * 0.5f;
+  for (int r = 0; r <= slices; ++r) {
+    const float theta = 2 * kPi * float(r) / float(slices);
+    for (int s = 0; s <= sides; ++s) {
+      const float phi = 2 * kPi * float(s) / float(sides);
+      const float nx = std::cos(phi) * std::cos(theta), ny = std::sin(phi), nz = std::cos(phi) * std::sin(theta);
+      const float rr = major + minor * std::cos(phi);
+      vertex(m, rr * std::cos(theta), minor * std::sin(phi) * 2.0f, rr * std::sin(theta), nx, ny, nz);
+    }
+  }
+  joinRings(m, 0, slices + 1, sides);
+  return m;
+}
+
 GpuMesh::GpuMesh(const MeshData& data) : count_(GLsizei(data.indices.size())) {
   gl::GenVertexArrays(1, &vao_);
   gl::BindVertexArray(vao_);
@@ -131,40 +155,70 @@ GpuMesh::GpuMesh(const MeshData& data) : count_(GLsizei(data.indices.size())) {
   gl::EnableVertexAttribArray(1);
   gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<const void*>(3 * sizeof(float)));
+  // Per instance: the four columns of the placement, the colour, the surface.
+  gl::GenBuffers(1, &instances_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, instances_);
+  for (GLuint i = 0; i < 6; ++i) {
+    gl::EnableVertexAttribArray(2 + i);
+    gl::VertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<const void*>(std::size_t(i) * 4 * sizeof(float)));
+    gl::VertexAttribDivisor(2 + i, 1);
+  }
   gl::BindVertexArray(0);
 }
 
 GpuMesh::~GpuMesh() {
+  gl::DeleteBuffers(1, &instances_);
   gl::DeleteBuffers(1, &ibo_);
   gl::DeleteBuffers(1, &vbo_);
   gl::DeleteVertexArrays(1, &vao_);
 }
 
-void GpuMesh::draw() const {
-  gl::BindVertexArray(vao_);
-  gl::DrawElements(GL_TRIANGLES, count_, GL_UNSIGNED_INT, nullptr);
+void GpuMesh::upload(const Instance* instances, std::size_t count) {
+  if (count == 0) return;
+  gl::BindBuffer(GL_ARRAY_BUFFER, instances_);
+  if (count > capacity_) {
+    capacity_ = std::max(count, capacity_ * 2);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+  }
+  gl::BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(Instance)), instances);
 }
 
-const GpuMesh& MeshCache::shape(eng::MeshShape shape) {
-  auto& slot = shapes_[int(shape)];
+void GpuMesh::drawInstances(std::size_t first, std::size_t count) const {
+  if (count == 0) return;
+  gl::BindVertexArray(vao_);
+  if (first > 0) {
+    // Start the per-instance attributes at `first`.
+    gl::BindBuffer(GL_ARRAY_BUFFER, instances_);
+    for (GLuint i = 0; i < 6; ++i)
+      gl::VertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(first * sizeof(Instance) + std::size_t(i) * 4 * sizeof(float)));
+  }
+  gl::DrawElementsInstanced(GL_TRIANGLES, count_, GL_UNSIGNED_INT, nullptr, GLsizei(count));
+  if (first > 0)
+    for (GLuint i = 0; i < 6; ++i)
+      gl::VertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(std::size_t(i) * 4 * sizeof(float)));
+}
+
+GpuMesh& MeshCache::prim(Prim p) {
+  auto& slot = prims_[std::size_t(p)];
   if (!slot) {
-    switch (shape) {
-      case eng::MeshShape::Cube: slot = std::make_unique<GpuMesh>(cubeMesh()); break;
-      case eng::MeshShape::Sphere: slot = std::make_unique<GpuMesh>(sphereMesh(20, 14)); break;
-      case eng::MeshShape::Capsule: slot = std::make_unique<GpuMesh>(capsuleMesh(0.5f, 2.0f, 16)); break;
-      case eng::MeshShape::Cylinder: slot = std::make_unique<GpuMesh>(cylinderMesh(20)); break;
-      case eng::MeshShape::Plane: slot = std::make_unique<GpuMesh>(planeMesh(10.0f)); break;
-      case eng::MeshShape::Quad: slot = std::make_unique<GpuMesh>(planeMesh(1.0f)); break;
+    switch (p) {
+      case Prim::Cube: slot = std::make_unique<GpuMesh>(cubeMesh()); break;
+      case Prim::Sphere: slot = std::make_unique<GpuMesh>(sphereMesh(16, 10)); break;
+      case Prim::Cylinder: {
+        MeshData m = cylinderMesh(16);
+        for (std::size_t i = 1; i < m.vertices.size(); i += 6) m.vertices[i] *= 0.5f;  // height 1
+        slot = std::make_unique<GpuMesh>(m);
+        break;
+      }
+      case Prim::Cone: slot = std::make_unique<GpuMesh>(coneMesh(16)); break;
+      case Prim::Ring: slot = std::make_unique<GpuMesh>(ringMesh(32, 0.12f)); break;
+      case Prim::Quad:
+      case Prim::Count: slot = std::make_unique<GpuMesh>(planeMesh(1.0f)); break;
     }
   }
-  return *slot;
-}
-
-const GpuMesh& MeshCache::capsule(float radius, float height) {
-  // Centimetres are fine enough to share meshes between colliders of nearly the same size.
-  const std::pair<int, int> key{int(std::lround(radius * 100)), int(std::lround(height * 100))};
-  auto& slot = capsules_[key];
-  if (!slot) slot = std::make_unique<GpuMesh>(capsuleMesh(radius, height, 16));
   return *slot;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// Graybox shapes as triangle lists with normals, built once and kept on the GPU.
+// The primitive shapes as triangle lists with normals, built once and kept on the GPU, each drawn
+// as many instances as the frame has of it in one call.
+#include <array>
 #include <cstdint>
-#include <map>
-#include <tuple>
+#include <memory>
 #include <vector>
 
 #include "apps/window/GlApi.h"
-#include "engine/render/Renderer.h"
+#include "apps/window/Models.h"
 
 namespace citygame {
 
@@ -17,9 +18,17 @@ struct MeshData {
 
 MeshData cubeMesh();                                  // unit cube about the origin
 MeshData sphereMesh(int slices, int stacks);          // diameter 1
-MeshData capsuleMesh(float radius, float height, int slices);  // along y, end caps included
 MeshData cylinderMesh(int slices);                    // diameter 1, height 2
 MeshData planeMesh(float size);                       // in xz, facing +y
+MeshData coneMesh(int slices);                        // base diameter 1 at y -0.5, tip at y 0.5
+MeshData ringMesh(int slices, float tube);            // in xz, outer diameter 1, tube thickness `tube`
+
+// What the shader reads of one instance: its placement, colour and surface (kind, glow, spare).
+struct Instance {
+  float model[16];
+  float color[4];
+  float params[4];
+};
 
 class GpuMesh {
  public:
@@ -27,22 +36,23 @@ class GpuMesh {
   ~GpuMesh();
   GpuMesh(const GpuMesh&) = delete;
   GpuMesh& operator=(const GpuMesh&) = delete;
-  void draw() const;
+  // Sends `count` instances and draws them in one call; `first` skips that many already sent.
+  void upload(const Instance* instances, std::size_t count);
+  void drawInstances(std::size_t first, std::size_t count) const;
 
  private:
-  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, instances_ = 0;
   GLsizei count_ = 0;
+  std::size_t capacity_ = 0;
 };
 
-// The shapes a renderer or collider can take; capsules are built per proportion.
+// One mesh per primitive, made on first use: the set is fixed, so nothing data does can grow it.
 class MeshCache {
  public:
-  const GpuMesh& shape(eng::MeshShape shape);
-  const GpuMesh& capsule(float radius, float height);
+  GpuMesh& prim(Prim p);
 
  private:
-  std::map<int, std::unique_ptr<GpuMesh>> shapes_;
-  std::map<std::pair<int, int>, std::unique_ptr<GpuMesh>> capsules_;
+  std::array<std::unique_ptr<GpuMesh>, std::size_t(Prim::Count)> prims_;
 };
 
 }  // namespace citygame

@@ -1,5 +1,7 @@
 #pragma once
-// Keys, mouse and fingers from SDL into the runtime's input, as a phone or desktop player uses them.
+// Keys, mouse, fingers and game controllers from SDL into the runtime's input, as a phone or desktop
+// player uses them. A controller's buttons are keys (GamepadA, ...), its left stick the "Horizontal" and
+// "Vertical" axes, its right stick the mouse axes that turn the camera.
 #include <SDL.h>
 
 #include <map>
@@ -11,8 +13,12 @@ namespace citygame {
 
 class SdlInput : public eng::InputSource {
  public:
+  SdlInput() = default;
+  SdlInput(const SdlInput&) = delete;
+  SdlInput& operator=(const SdlInput&) = delete;
+  ~SdlInput() override;
   // Events the HUD did not take. `width`/`height`: the window in pixels (fingers come normalised).
-  void handle(const SDL_Event& e, int width, int height, bool hudHasMouse);
+  void handle(const SDL_Event& e, int width, int height);
   // The on-screen joystick (the HUD draws it and reports its deflection here).
   void setJoystick(const std::string& horizontal, const std::string& vertical, float x, float y);
   void clearJoystick() { joystick_.clear(); }
@@ -20,7 +26,9 @@ class SdlInput : public eng::InputSource {
 
  private:
   std::bitset<eng::kKeyCount> keys_;
-  std::array<bool, eng::kMouseButtons> mouse_{};
+  // Went down since the last poll: a tap that goes down and up between two frames still holds for one.
+  std::bitset<eng::kKeyCount> tapped_;
+  std::array<bool, eng::kMouseButtons> mouse_{}, clicked_{};
   eng::Vec2 mousePosition_{0.0f};
   eng::Vec2 mouseDelta_{0.0f};
   struct Finger {
@@ -31,6 +39,8 @@ class SdlInput : public eng::InputSource {
   std::map<SDL_FingerID, Finger> fingers_;
   int nextFingerId_ = 0;
   std::map<std::string, float, std::less<>> joystick_;
+  std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+  float sticks_[4] = {};  // left x, left y, right x, right y; -1..1, y down
 };
 
 }  // namespace citygame

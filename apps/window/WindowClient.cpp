@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -118,7 +119,10 @@ class Session {
       error = e.what();
       return false;
     }
-    audio_ = std::make_unique<AudioOut>();
+    audio_ = std::make_unique<AudioOut>(std::cerr);
+    // A game controller is welcome but not needed: without the subsystem the keys and mouse remain.
+    if (interactive_ && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+      std::cerr << "no game controllers: " << SDL_GetError() << '\n';
     if (interactive_) {
       input_ = std::make_shared<SdlInput>();
       if (auto* in = eng::Input::of(rt_)) in->addSource(input_);
@@ -133,6 +137,12 @@ class Session {
 
   // Events, then (when `advance`) one runtime frame, then the picture. false once the window closed.
   bool frame(bool advance) {
+    if (options_.onlyShots && !advance &&
+        std::none_of(options_.screenshots.begin(), options_.screenshots.end(),
+                     [&](const auto& s) { return s.first == framesShown_ + 1; })) {
+      ++framesShown_;
+      return true;
+    }
     const auto start = Clock::now();
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(w_.window, &width, &height);
@@ -143,9 +153,10 @@ class Session {
       if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
         if (e.key.keysym.scancode == SDL_SCANCODE_F4) world_->setShowTriggers(!world_->showTriggers());
-        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && interactive_) hud_.pressPause(rt_);
       }
-      if (input_) input_->handle(e, width, height, ImGui::GetIO().WantCaptureMouse);
+      // Clicks and fingers on the interface stay there; the rest (and every key) is the game's.
+      if (interactive_ && hud_.pointer(rt_, inDrawablePixels(e, width, height), width, height, input_.get())) continue;
+      if (input_) input_->handle(e, width, height);
     }
     if (auto* in = eng::Input::of(rt_))
       SDL_SetRelativeMouseMode(interactive_ && in->cursorLockMode() == eng::CursorLockMode::Locked ? SDL_TRUE : SDL_FALSE);
@@ -166,6 +177,14 @@ class Session {
         // The interface's texts beside the picture, one per line, so a test can read what it shows.
         std::ofstream(file + ".txt") << hud_.lastTexts();
       }
+    if (!options_.hudFile.empty() && hud_.lastBoxes() != hudWritten_) {
+      // Whole or not at all: a reader never sees half a file.
+      const std::string tmp = options_.hudFile + ".part";
+      std::ofstream(tmp, std::ios::binary | std::ios::trunc) << hud_.lastBoxes();
+      std::error_code ec;
+      std::filesystem::rename(tmp, options_.hudFile, ec);
+      hudWritten_ = hud_.lastBoxes();
+    }
     SDL_GL_SwapWindow(w_.window);
     audio_->update(rt_);
     pace(start);
@@ -177,12 +196,30 @@ class Session {
   // One line for benchmarks and curious players: how fast the window ran.
   std::string summary() const {
     const double seconds = std::chrono::duration<double>(Clock::now() - opened_).count();
-    return fmt::format("window: {} frames in {:.2f} s, {:.1f} frames per second, {:.2f} ms drawing per frame",
+    return fmt::format("window: {} frames in {:.2f} s, {:.1f} frames per second, {:.2f} ms drawing per frame, "
+                       "{:.1f} draw calls and {:.0f} instances per frame",
                        framesShown_, seconds, seconds > 0 ? double(framesShown_) / seconds : 0.0,
-                       framesShown_ > 0 ? drawTotalMs_ / double(framesShown_) : 0.0);
+                       framesShown_ > 0 ? drawTotalMs_ / double(framesShown_) : 0.0, world_->meanDrawCalls(),
+                       world_->meanInstances());
   }
 
  private:
+  // Mouse events come in window points; the interface is laid out in drawable pixels.
+  SDL_Event inDrawablePixels(SDL_Event e, int width, int height) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w_.window, &ww, &wh);
+    if (ww <= 0 || wh <= 0 || (ww == width && wh == height)) return e;
+    const float sx = float(width) / float(ww), sy = float(height) / float(wh);
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+      e.button.x = int(float(e.button.x) * sx);
+      e.button.y = int(float(e.button.y) * sy);
+    } else if (e.type == SDL_MOUSEMOTION) {
+      e.motion.x = int(float(e.motion.x) * sx);
+      e.motion.y = int(float(e.motion.y) * sy);
+    }
+    return e;
+  }
+
   void draw(int width, int height) {
     const auto t = Clock::now();
     const ViewStats stats = world_->draw(rt_, width, height);
@@ -219,6 +256,7 @@ class Session {
   std::unique_ptr<AudioOut> audio_;
   std::shared_ptr<SdlInput> input_;
   HudView hud_;
+  std::string hudWritten_;
   FrameTimes times_;
   Clock::time_point last_ = Clock::now();
   long long framesShown_ = 0;

@@ -23,6 +23,10 @@ struct WindowOptions {
   bool overlay = false;   // the frame-time overlay, also toggled with F3
   // Frame numbers (counted from 1) after which the picture is written to a PNG file.
   std::vector<std::pair<long long, std::string>> screenshots;
+  bool onlyShots = false;  // with a scenario: draw only the frames that are written (pictures of a long run)
+  // Rewritten whenever the interface changes: each seen text and control with its box (for tests
+  // that click by what is on screen).
+  std::string hudFile;
 };
 
 // Opens the window and plays until it closes, the game quits or `frames` ran out. With `steps`, a

@@ -1,24 +1,32 @@
 #pragma once
-// Draws the loaded scenes in graybox: every renderer as its shape and every solid collider that has
-// no renderer, in its material's colour, lit by the scene's lights and ambient colour, through the
-// active camera with its far clip and per-layer cull distances. It only reads the runtime.
+// Draws the loaded scenes: every renderer as its generated model or shape, the vehicles, people,
+// water, coins and story spots the data leaves bare as what they are, a ground to the horizon under
+// a sky that follows the sun, with shadows cast from the sun's shadow map onto whatever lies below.
+// Everything is sent as instances of a few primitive meshes, one draw call per mesh and pass. It
+// only reads the runtime.
+#include <array>
 #include <string>
 #include <vector>
 
 #include "apps/window/GlApi.h"
 #include "apps/window/Meshes.h"
+#include "apps/window/Models.h"
 #include "engine/math/Types.h"
 
 namespace eng {
 class Runtime;
 class Camera;
+class SceneObject;
+class Renderer;
 }  // namespace eng
 
 namespace citygame {
 
 struct ViewStats {
-  int drawn = 0;
+  int drawn = 0;      // objects drawn
   int culled = 0;
+  int instances = 0;  // primitive instances sent
+  int drawCalls = 0;
   int renderHeight = 0;  // lines the world was drawn at
   int lights = 0;
   bool shadows = false;
@@ -36,39 +44,61 @@ class WorldView {
   void setShowTriggers(bool on) { showTriggers_ = on; }
   bool showTriggers() const { return showTriggers_; }
 
+  // Draw calls and instances per frame drawn so far, for the window's summary line.
+  double meanDrawCalls() const { return frames_ ? double(drawCalls_) / double(frames_) : 0.0; }
+  double meanInstances() const { return frames_ ? double(instances_) / double(frames_) : 0.0; }
+
+  // Where the last frame was seen from.
+  eng::Vec3 eye() const { return eye_; }
+
   // The last frame's view-projection, for placing screen markers. false when nothing was drawn.
   bool project(eng::Vec3 world, float& x, float& y, bool& inFront) const;
 
  private:
-  struct Item {
-    eng::Mat4 model;
-    eng::Color color;
-    const GpuMesh* mesh;
-    bool textured;
-    bool translucent;
-    bool castsShadow;
+  enum class Pass { Opaque, Blended, Glow };
+  struct Batch {
+    std::vector<Instance> items;
   };
 
+  ViewStats drawWorld(eng::Runtime& runtime, int width, int height);
   ViewStats drawScene(eng::Runtime& runtime, int width, int height);
   bool ensureTarget(int width, int height);
   void collect(eng::Runtime& runtime, const eng::Vec3& eye, const eng::Camera* camera, ViewStats& stats);
-  void drawItems(const Item* first, const Item* last, bool shadowPass);
+  void add(Pass pass, Prim prim, const eng::Mat4& model, eng::Color color, Surface surface, float glow);
+  void addModel(const Model& model, const eng::Mat4& world, eng::Vec3 stretch, eng::Vec3 origin, eng::Color paint,
+                const Pose& pose);
+  void addFitted(const Model& model, const eng::SceneObject& object, eng::Color paint, const Pose& pose);
+  void addShape(const eng::Renderer& renderer, eng::Color color, bool textured);
+  void keepLamp(eng::Vec3 at);
+  void drawPass(Pass pass, bool upload, ViewStats& stats);
+  void ensureShadowMap();
 
   bool gles_;
-  GLuint program_ = 0;
+  GLuint program_ = 0, shadowProgram_ = 0, skyProgram_ = 0, skyVao_ = 0;
   MeshCache meshes_;
-  std::vector<Item> items_;
+  std::array<Batch, std::size_t(Prim::Count)> opaque_, blended_, glow_;
   bool showTriggers_ = false;
   eng::Mat4 viewProj_{1.0f};
   int width_ = 0, height_ = 0;
   GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
   int targetW_ = 0, targetH_ = 0;
+  GLuint shadowFbo_ = 0, shadowTex_ = 0;
   bool drawnOnce_ = false;
+  float groundY_ = 0.0f;
+  long long frames_ = 0, drawCalls_ = 0, instances_ = 0;
+  eng::Vec3 eye_{0.0f};
+  std::array<std::pair<float, eng::Vec3>, 8> lamps_{};
+  int lampCount_ = 0;
+  double time_ = 0.0;
 
   struct Uniforms {
-    GLint model, viewProj, color, ambient, sunDir, sunColor, pointCount, pointPos, pointColor, pattern, fogColor,
-        fogFar, eye, flat;
+    GLint viewProj, lightProj, ambient, sunDir, sunColor, pointCount, pointPos, pointColor, fogColor, fogNear, fogFar,
+        eye, night, time, shadowMap, shadows, skyTop;
   } u_{};
+  GLint shadowViewProj_ = -1;
+  struct SkyUniforms {
+    GLint invViewProj, top, horizon, sunDir, night, time;
+  } sky_{};
 };
 
 }  // namespace citygame

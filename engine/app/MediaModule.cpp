@@ -99,6 +99,29 @@ std::string expectResolution(const nlohmann::json& e, StepContext& ctx) {
   return {};
 }
 
+// {"inView": "Path", "size": [w, h]}: the object is drawn by the camera the window draws with.
+std::string expectInView(const nlohmann::json& e, StepContext& ctx) {
+  std::string error;
+  SceneObject* o = scenarioObject(ctx.runtime, e["inView"], error);
+  if (!o) return error;
+  double width = 1280, height = 720;
+  if (e.contains("size")) {
+    const auto& size = e["size"];
+    if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number() ||
+        size[0].get<double>() < 1 || size[1].get<double>() < 1)
+      return "\"size\" must be [width, height] in pixels, got " + size.dump();
+    width = size[0].get<double>();
+    height = size[1].get<double>();
+  }
+  const std::string path = e["inView"].get<std::string>();
+  if (!o->activeInHierarchy()) return "\"" + path + "\" is hidden";
+  const Camera* camera = Camera::active(ctx.runtime);
+  if (!camera) return "no camera is on";
+  std::string why;
+  if (camera->sees(o->position(), float(width / height), o->layer(), &why)) return {};
+  return "\"" + path + "\" is not in view of \"" + camera->object().path() + "\": " + why;
+}
+
 }  // namespace
 
 void installMedia(Runtime& runtime) {
@@ -125,6 +148,7 @@ void installMedia(Runtime& runtime) {
   registerScenarioExpectation("animation", expectAnimation);
   registerScenarioExpectation("audio", expectAudio);
   registerScenarioExpectation("resolution", expectResolution);
+  registerScenarioExpectation("inView", expectInView);
 }
 
 }  // namespace eng

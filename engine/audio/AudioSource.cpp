@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
 
 namespace eng {
 
@@ -15,6 +16,9 @@ void AudioSource::reflect(ClassBuilder<AudioSource>& b) {
   b.field("loop", &AudioSource::loop_);
   b.field("volume", &AudioSource::volume_);
   b.field("playOnEnable", &AudioSource::playOnEnable_);
+  b.field("spatialBlend", &AudioSource::spatialBlend_);
+  b.field("minDistance", &AudioSource::minDistance_);
+  b.field("maxDistance", &AudioSource::maxDistance_);
   b.op("Play", &AudioSource::play);
   b.op("Stop", &AudioSource::stop);
   b.op("Pause", &AudioSource::pause);
@@ -73,7 +77,7 @@ void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& clip, float volu
                             &object());
     return;
   }
-  if (clip->length > 0) oneShots_.push_back(OneShot{clip, clip->length, volumeScale});
+  if (clip->length > 0) oneShots_.push_back(OneShot{clip, clip->length, volumeScale, ++oneShotSerial_});
   emit("audio one-shot", clip->name);
 }
 
@@ -96,6 +100,17 @@ void AudioSource::unPause() {
   if (!paused_) return;
   paused_ = false;
   emit("audio resumed", clipName());
+}
+
+float AudioSource::gainAt(Vec3 listener) const {
+  const float blend = std::isfinite(spatialBlend_) ? std::clamp(spatialBlend_, 0.0f, 1.0f) : 0.0f;
+  if (blend == 0.0f) return 1.0f;
+  const float nearest = std::isfinite(minDistance_) ? std::max(minDistance_, 0.01f) : 2.0f;
+  const float farthest = std::isfinite(maxDistance_) ? std::max(maxDistance_, nearest) : nearest;
+  const float d = glm::distance(listener, object().position());
+  float heard = 0.0f;
+  if (std::isfinite(d) && d <= farthest) heard = d <= nearest ? 1.0f : nearest / d;
+  return 1.0f - blend + blend * heard;
 }
 
 bool AudioSource::isPlaying() const {

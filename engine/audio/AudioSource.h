@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
+#include "engine/math/Types.h"
 
 namespace eng {
 
@@ -13,7 +15,10 @@ namespace eng {
 // number of one-shots layered over it. Positions move on game time, so nothing advances at time
 // scale 0. A source that is off, or whose object is hidden, plays nothing; hiding or switching it
 // off stops it. Scene data: "clip", "loop", "volume" (0..1, default 1), "playOnEnable" (plays each
-// time the source comes on: at creation, when its object is shown, when it is switched on).
+// time the source comes on: at creation, when its object is shown, when it is switched on), and where
+// it is heard: "spatialBlend" (0, the default: alike everywhere, as music; 1: from the source's place,
+// as an engine or a siren), "minDistance" (2: full volume this near) and "maxDistance" (300: silent
+// beyond). In between the volume falls as minDistance / distance, halving at every doubling.
 class AudioSource : public Component {
  public:
   const std::shared_ptr<AudioClip>& clip() const { return clip_; }
@@ -25,6 +30,16 @@ class AudioSource : public Component {
   void setVolume(float v);  // clamped to [0, 1]
   bool playOnEnable() const { return playOnEnable_; }
   void setPlayOnEnable(bool on) { playOnEnable_ = on; }
+  float spatialBlend() const { return spatialBlend_; }
+  void setSpatialBlend(float blend) { spatialBlend_ = blend; }
+  void setDistances(float minDistance, float maxDistance) {
+    minDistance_ = minDistance;
+    maxDistance_ = maxDistance;
+  }
+
+  // The share of the volume heard by a listener at `listener`: 1 for a source heard alike
+  // everywhere, else by the distance as above (blended by spatialBlend).
+  float gainAt(Vec3 listener) const;
 
   // The main clip from its start (also when paused). Logs a warning and plays nothing when the
   // source is off or has no clip.
@@ -45,6 +60,16 @@ class AudioSource : public Component {
   bool isPaused() const { return paused_; }
   double time() const { return position_; }  // position of the main voice, seconds
   std::size_t oneShotsSounding() const { return oneShots_.size(); }
+  // The main clip sounds (apart from the one-shots).
+  bool voiceSounding() const { return !paused_ && voicePlaying_ && clip_ && (loop_ || position_ < clip_->length); }
+
+  struct OneShot {
+    std::shared_ptr<AudioClip> clip;
+    double remaining = 0.0;
+    float volumeScale = 1.0f;
+    std::uint32_t serial = 0;  // counts this source's one-shots, so a mixer can tell two of one clip apart
+  };
+  const std::vector<OneShot>& oneShots() const { return oneShots_; }
 
   // Moves the voices on by `dt` seconds; the audio facility calls it each frame.
   void advance(double dt);
@@ -56,11 +81,6 @@ class AudioSource : public Component {
   void onDisable() override;
 
  private:
-  struct OneShot {
-    std::shared_ptr<AudioClip> clip;
-    double remaining = 0.0;
-    float volumeScale = 1.0f;
-  };
   bool canPlay(const char* what);
   void emit(const char* event, const std::string& clipName);
   std::string clipName() const { return clip_ ? clip_->name : std::string(); }
@@ -69,6 +89,10 @@ class AudioSource : public Component {
   bool loop_ = false;
   float volume_ = 1.0f;
   bool playOnEnable_ = false;
+  float spatialBlend_ = 0.0f;
+  float minDistance_ = 2.0f;
+  float maxDistance_ = 300.0f;
+  std::uint32_t oneShotSerial_ = 0;
 
   bool voicePlaying_ = false;  // the main voice was started and has not ended or been stopped
   bool paused_ = false;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/scene/SceneManager.h"
 #include "engine/store/SettingsStore.h"
 
 namespace eng {
@@ -90,8 +89,6 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), random_(con
   kept_ = kept.get();
   scenes_list_.push_back(std::move(kept));
 
-  scenes_ = std::make_unique<SceneManager>(*this);
-  if (!config_.dataDir.empty()) scenes_->setDataDir(config_.dataDir);
 }
 
 Runtime::~Runtime() {
@@ -156,7 +153,7 @@ void Runtime::frame(double realDt) {
   for (auto& s : subsystems_) s->lateUpdate(time_.deltaTime_);
 
   applyDestroyQueue();
-  scenes_->applyPending();
+  if (sceneLoads_) sceneLoads_->applyPending();
   applyDestroyQueue();  // destructions asked for by calls made during the loads
   for (auto& s : subsystems_) s->endFrame();
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneLoads.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/Time.h"
@@ -75,7 +77,17 @@ class Runtime {
   Random& random() { return random_; }
   Time& time() { return time_; }
   SettingsStore& store() { return *store_; }
-  SceneManager& scenes() { return *scenes_; }
+  // The scene manager the scene layer installed (installScenes); a runtime without one has no scenes
+  // to load and throws here.
+  SceneManager& scenes() {
+    if (!scenes_) throw std::logic_error("the runtime has no scene manager installed");
+    return *scenes_;
+  }
+  bool hasScenes() const { return scenes_ != nullptr; }
+  void setScenes(std::unique_ptr<SceneLoads> loader, SceneManager& scenes) {
+    sceneLoads_ = std::move(loader);
+    scenes_ = &scenes;
+  }
   AssetLibrary& assets() { return assets_; }
   // The game's settings (data/settings.json): store page addresses, the ad network's keys, ...
   nlohmann::json& settings() { return settings_; }
@@ -291,7 +303,8 @@ class Runtime {
   AssetLibrary assets_;
   nlohmann::json settings_ = nlohmann::json::object();
   std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<SceneLoads> sceneLoads_;
+  SceneManager* scenes_ = nullptr;
 
   std::vector<std::unique_ptr<Subsystem>> subsystems_;
   std::map<std::type_index, Subsystem*> subsystemsByType_;

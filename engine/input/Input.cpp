@@ -17,6 +17,8 @@ constexpr const char* kKeyNames[kKeyCount] = {
     "Space", "Return", "Escape", "Tab", "Backspace",
     "LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt",
     "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
+    "GamepadA", "GamepadB", "GamepadX", "GamepadY", "GamepadStart", "GamepadBack",
+    "GamepadUp", "GamepadDown", "GamepadLeft", "GamepadRight", "GamepadLeftShoulder", "GamepadRightShoulder",
 };
 
 constexpr float kMouseAxisPerPixel = 0.1f;
@@ -128,6 +130,11 @@ void Input::beginFrame() {
     if (!wasDown) t.phase = TouchPhase::Began;
     else t.phase = t.deltaPosition != Vec2(0.0f) ? TouchPhase::Moved : TouchPhase::Stationary;
   }
+  for (const auto& [name, count] : fedAxes_) {
+    auto j = now_.joystick.find(name);
+    if (j != now_.joystick.end() && std::isfinite(j->second) && j->second != 0.0f && !now_.axes.contains(name))
+      now_.axes[name] = clampUnit(j->second);
+  }
   // On a touch screen the first finger is also the primary mouse button, at the finger.
   if (!now_.touches.empty()) {
     now_.mouse[0] = true;
@@ -191,12 +198,12 @@ float Input::axis(std::string_view name) {
 bool Input::buttonHeld(const InputState& s, std::string_view name) const {
   if (s.buttons.contains(name)) return true;
   auto k = [&s](Key key) { return s.keys.test(std::size_t(key)); };
-  if (name == "Jump") return k(Key::Space);
+  if (name == "Jump") return k(Key::Space) || k(Key::GamepadA);
   if (name == "Fire1") return s.mouse[0] || k(Key::LeftControl);
   if (name == "Fire2") return s.mouse[1] || k(Key::LeftAlt);
   if (name == "Fire3") return s.mouse[2] || k(Key::LeftShift);
-  if (name == "Submit") return k(Key::Return);
-  if (name == "Cancel") return k(Key::Escape);
+  if (name == "Submit") return k(Key::Return) || k(Key::GamepadA);
+  if (name == "Cancel") return k(Key::Escape) || k(Key::GamepadB);
   return false;
 }
 
@@ -246,6 +253,15 @@ float Input::joystickAxis(std::string_view name) const {
   auto it = now_.joystick.find(name);
   if (it == now_.joystick.end() || std::isnan(it->second)) return 0.0f;
   return clampUnit(it->second);
+}
+
+void Input::feedAxisFromJoystick(const std::string& name, bool on) {
+  if (name.empty()) return;
+  if (on) {
+    ++fedAxes_[name];
+  } else if (auto it = fedAxes_.find(name); it != fedAxes_.end() && --it->second <= 0) {
+    fedAxes_.erase(it);
+  }
 }
 
 float Input::hookedAxis(std::string_view name) { return hook_ ? hook_(name) : axis(name); }

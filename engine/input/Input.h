@@ -28,6 +28,9 @@ enum class Key {
   Space, Return, Escape, Tab, Backspace,
   LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
   UpArrow, DownArrow, LeftArrow, RightArrow,
+  // A game controller's buttons, as its layout names them (A at the bottom, Y at the top).
+  GamepadA, GamepadB, GamepadX, GamepadY, GamepadStart, GamepadBack,
+  GamepadUp, GamepadDown, GamepadLeft, GamepadRight, GamepadLeftShoulder, GamepadRightShoulder,
   Count
 };
 inline constexpr std::size_t kKeyCount = std::size_t(Key::Count);
@@ -131,8 +134,9 @@ class Input : public Subsystem {
   float axisRaw(std::string_view name);
   bool hasAxis(std::string_view name) const;
 
-  // Named buttons: "Jump" (Space), "Fire1" (mouse 0, left Control), "Fire2" (mouse 1, left Alt),
-  // "Fire3" (mouse 2, left Shift), "Submit" (Return), "Cancel" (Escape), or held directly. An unknown
+  // Named buttons: "Jump" (Space, gamepad A), "Fire1" (mouse 0, left Control), "Fire2" (mouse 1,
+  // left Alt), "Fire3" (mouse 2, left Shift), "Submit" (Return, gamepad A), "Cancel" (Escape,
+  // gamepad B), or held directly. An unknown
   // name logs one line (once per name) and reads false.
   bool button(std::string_view name);
   bool buttonDown(std::string_view name);
@@ -165,6 +169,10 @@ class Input : public Subsystem {
   // The on-screen joystick's axes by name, -1..1; a name nobody feeds reads 0 (centred).
   float joystickAxis(std::string_view name) const;
 
+  // While fed (counted: two joysticks may feed one axis), a deflected joystick axis of that name is
+  // read as the input axis of the same name, unless a source feeds that axis itself.
+  void feedAxisFromJoystick(const std::string& name, bool on);
+
   void setAxisHook(AxisHook hook) { hook_ = std::move(hook); }
   bool hasAxisHook() const { return bool(hook_); }
   // The hook's answer, or Input::axis without one.
@@ -195,6 +203,7 @@ class Input : public Subsystem {
   CursorLockMode lockMode_ = CursorLockMode::None;
   bool cursorVisible_ = true;
   AxisHook hook_;
+  std::map<std::string, int, std::less<>> fedAxes_;
 };
 
 // The live runtime's input (Runtime::current()); these read 0/false when there is none.

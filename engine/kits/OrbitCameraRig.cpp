@@ -6,6 +6,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/math/Euler.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace eng {
 
@@ -23,7 +24,10 @@ void OrbitCameraRig::reflect(ClassBuilder<OrbitCameraRig>& b) {
       .field("maxPitch", &OrbitCameraRig::maxPitch);
 }
 
-void OrbitCameraRig::onStart() { yaw_ = object().eulerAngles().y; }
+void OrbitCameraRig::onStart() {
+  yaw_ = object().eulerAngles().y;
+  ready_ = true;
+}
 
 void OrbitCameraRig::update() {
   Input* in = Input::of(runtime());
@@ -37,10 +41,25 @@ void OrbitCameraRig::update() {
 }
 
 void OrbitCameraRig::lateUpdate() {
+  if (!driven_) place();
+}
+
+Vec3 OrbitCameraRig::clearOfWalls(Runtime& runtime, Vec3 pivot, Vec3 wanted, const SceneObject* ignore) {
+  constexpr float kRadius = 0.2f;  // the lens keeps this far from a wall
+  PhysicsWorld* physics = PhysicsWorld::of(runtime);
+  const Vec3 way = wanted - pivot;
+  const float length = glm::length(way);
+  if (!physics || length < 1e-3f) return wanted;
+  RaycastHit hit;
+  if (!physics->sphereCast(pivot, kRadius, way / length, length, hit, false, ignore)) return wanted;
+  return pivot + way / length * std::max(0.0f, hit.distance);
+}
+
+void OrbitCameraRig::place() {
   const Quat rot = quatFromEuler(Vec3(pitch, yaw_, 0.0f));
   if (SceneObject* t = target.get()) {
     const Vec3 pivot = t->position() + Vec3(0.0f, height, 0.0f);
-    object().setPositionAndRotation(pivot - forwardOf(rot) * distance, rot);
+    object().setPositionAndRotation(clearOfWalls(runtime(), pivot, pivot - forwardOf(rot) * distance, t), rot);
   } else {
     object().setRotation(rot);
   }

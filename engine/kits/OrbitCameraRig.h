@@ -4,7 +4,8 @@
 // `xAxisName` set the rig reads it itself through the axis hook) and pitches by the `yAxisName` axis
 // ("Mouse Y") x `ySpeed` through the axis hook (see setAxisHook in engine/input/Input.h), within
 // minPitch..maxPitch. Turns apply in update, so a value written after the updates of one frame
-// moves the camera in the next; the placement follows the target after the updates.
+// moves the camera in the next; the placement follows the target after the updates, unless a follow
+// camera drives the rig (then it asks for the placement when the rig's view is the one it wants).
 #include <string>
 
 #include "engine/core/Component.h"
@@ -28,6 +29,19 @@ class OrbitCameraRig : public Component {
   float maxPitch = 60.0f;
 
   float yaw() const { return yaw_; }
+  void setYaw(float degrees) { yaw_ = degrees; }
+  // Started: it has its first yaw and places the camera.
+  bool ready() const { return ready_; }
+
+  // The camera circles the target as the turns so far say.
+  void place();
+  // A follow camera places the view through place() from now on; the rig no longer does by itself.
+  void setDriven(bool driven) { driven_ = driven; }
+
+  // Where a camera looking at `pivot` from `wanted` can stand: `wanted`, or nearer the pivot in front
+  // of the first solid collider in between (a wall, a building), so the view never shows the inside
+  // of one. `ignore` (the target, and what it carries) never blocks.
+  static Vec3 clearOfWalls(Runtime& runtime, Vec3 pivot, Vec3 wanted, const SceneObject* ignore);
 
   static void reflect(ClassBuilder<OrbitCameraRig>& b);
 
@@ -38,6 +52,8 @@ class OrbitCameraRig : public Component {
 
  private:
   float yaw_ = 0.0f;
+  bool ready_ = false;
+  bool driven_ = false;
 };
 
 }  // namespace eng

@@ -2,10 +2,18 @@
 
 #include <DetourCommon.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace eng {
 
@@ -58,9 +66,9 @@ bool finite(const float* v, std::size_t n) {
 }
 
 bool paramsAreSound(const dtNavMeshParams& p) {
-  if (!finite(p.orig, 3) || !std::isfinite(p.tileWidth) || !std::isfinite(p.tileHeight) || p.tileWidth <= 0 ||
-      p.tileHeight <= 0)
-    return false;
+  for (float v : {p.orig[0], p.orig[1], p.orig[2], p.tileWidth, p.tileHeight})
+    if (!(std::abs(v) <= kMaxNavCoordinate)) return false;
+  if (!(p.tileWidth > 0) || !(p.tileHeight > 0)) return false;
   // Detour packs tile and polygon indices into 22 bits of a reference here.
   auto bits = [](int v) {
     int r = 0;
@@ -68,6 +76,30 @@ bool paramsAreSound(const dtNavMeshParams& p) {
     return r;
   };
   return p.maxTiles > 0 && p.maxPolys > 0 && bits(p.maxTiles) + bits(p.maxPolys) <= 22;
+}
+
+// What Detour would refuse of sound tiles: none at all, two at one place, or anything its own
+// set-up turns down (tried on a copy, as play would put them together).
+std::string meshRefusal(const NavMeshData& d) {
+  if (d.tiles.empty()) return "has no tiles";
+  std::set<std::tuple<int, int, int>> places;
+  for (const auto& t : d.tiles) {
+    dtMeshHeader h;
+    std::memcpy(&h, t.data(), sizeof h);
+    if (!places.emplace(h.x, h.y, h.layer).second) return "has two tiles at one place";
+  }
+  std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh(dtAllocNavMesh(), &dtFreeNavMesh);
+  if (!mesh || dtStatusFailed(mesh->init(&d.params))) return "was refused by the navigation library";
+  for (const auto& t : d.tiles) {
+    auto* copy = static_cast<unsigned char*>(dtAlloc(int(t.size()), DT_ALLOC_PERM));
+    if (!copy) return "was refused by the navigation library";
+    std::memcpy(copy, t.data(), t.size());
+    if (dtStatusFailed(mesh->addTile(copy, int(t.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(copy);
+      return "was refused by the navigation library";
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -81,7 +113,7 @@ std::uint64_t hashBytes(std::span<const unsigned char> bytes, std::uint64_t seed
   return h;
 }
 
-bool tileIsSound(std::span<const unsigned char> tile) {
+bool tileIsSound(std::span<const unsigned char> tile, const dtNavMeshParams& grid) {
   if (tile.size() < sizeof(dtMeshHeader)) return false;
   dtMeshHeader h;
   std::memcpy(&h, tile.data(), sizeof h);
@@ -91,8 +123,17 @@ bool tileIsSound(std::span<const unsigned char> tile) {
   const int counts[] = {h.polyCount, h.vertCount, h.maxLinkCount, h.detailVertCount, h.detailTriCount, h.bvNodeCount};
   for (int c : counts)
     if (c < 0 || c > (1 << 20)) return false;
-  if (h.polyCount == 0 || h.vertCount == 0 || !finite(h.bmin, 3) || !finite(h.bmax, 3) || !std::isfinite(h.bvQuantFactor))
+  if (h.polyCount == 0 || h.vertCount == 0 || h.polyCount > grid.maxPolys || !finite(h.bmin, 3) || !finite(h.bmax, 3) ||
+      !std::isfinite(h.bvQuantFactor) || h.bvQuantFactor <= 0)
     return false;
+  // Where the tile sits: its box in its own cell of the grid, within the coordinates the queries
+  // can measure (squared distances past the float range leave Detour without a nearest edge).
+  const float margin = std::max(grid.tileWidth, grid.tileHeight);
+  const float cellX = grid.orig[0] + float(h.x) * grid.tileWidth, cellZ = grid.orig[2] + float(h.y) * grid.tileHeight;
+  for (int k = 0; k < 3; ++k)
+    if (!(std::abs(h.bmin[k]) <= kMaxNavCoordinate && std::abs(h.bmax[k]) <= kMaxNavCoordinate && h.bmin[k] <= h.bmax[k]))
+      return false;
+  if (std::abs(h.bmin[0] - cellX) > margin || std::abs(h.bmin[2] - cellZ) > margin) return false;
 
   // The sections in Detour's order and alignment; the tile must be exactly their sum.
   const auto n = [](int count, std::size_t each) { return std::size_t(dtAlign4(int(std::size_t(count) * each))); };
@@ -130,23 +171,45 @@ bool tileIsSound(std::span<const unsigned char> tile) {
   take(dv, std::size_t(h.detailVertCount) * 3, detailVerts);
   take(tris, std::size_t(h.detailTriCount) * 4, detailTris);
   take(nodes, std::size_t(h.bvNodeCount), bv);
-  if (!finite(v.data(), v.size()) || !finite(dv.data(), dv.size())) return false;
+  // Every vertex near the tile's box.
+  const float slack[3] = {margin, h.bmax[1] - h.bmin[1] + margin, margin};
+  auto nearBox = [&](const std::vector<float>& points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const std::size_t k = i % 3;
+      if (!(points[i] >= h.bmin[k] - slack[k] && points[i] <= h.bmax[k] + slack[k]) ||
+          !(std::abs(points[i]) <= kMaxNavCoordinate))
+        return false;
+    }
+    return true;
+  };
+  if (!nearBox(v) || !nearBox(dv)) return false;
 
+  // The links Detour will make: one per edge, two more per edge on the tile's border (as its builder
+  // counts them). It writes its list of free links over that many, whatever the header says.
+  std::int64_t linkCount = 0;
   for (std::size_t i = 0; i < ps.size(); ++i) {
     const dtPoly& p = ps[i];
     if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON || p.getType() != DT_POLYTYPE_GROUND) return false;
     for (int j = 0; j < p.vertCount; ++j) {
       if (p.verts[j] >= h.vertCount) return false;
       if (!(p.neis[j] & DT_EXT_LINK) && p.neis[j] > h.polyCount) return false;  // 1-based, 0 for none
+      linkCount += (p.neis[j] & DT_EXT_LINK) ? 3 : 1;
     }
     const dtPolyDetail& d = ds[i];
-    if (std::uint64_t(d.vertBase) + d.vertCount > std::uint64_t(h.detailVertCount) ||
+    if (d.triCount == 0 || std::uint64_t(d.vertBase) + d.vertCount > std::uint64_t(h.detailVertCount) ||
         std::uint64_t(d.triBase) + d.triCount > std::uint64_t(h.detailTriCount))
       return false;
-    for (unsigned t = d.triBase; t < d.triBase + d.triCount; ++t)
-      for (int k = 0; k < 3; ++k)
+    // The nearest point on a polygon is looked for on its outline's detail edges: it needs one.
+    bool outline = false;
+    for (unsigned t = d.triBase; t < d.triBase + d.triCount; ++t) {
+      for (int k = 0; k < 3; ++k) {
         if (tris[t * 4 + unsigned(k)] >= p.vertCount + d.vertCount) return false;
+        outline = outline || (dtGetDetailTriEdgeFlags(tris[t * 4 + 3], k) & DT_DETAIL_EDGE_BOUNDARY);
+      }
+    }
+    if (!outline) return false;
   }
+  if (linkCount > h.maxLinkCount) return false;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const int idx = nodes[i].i;
     if (idx >= 0 ? idx >= h.polyCount : std::size_t(-std::int64_t(idx)) > nodes.size() - i) return false;
@@ -162,17 +225,27 @@ std::string writeNavMeshFile(const std::filesystem::path& file, std::uint64_t in
   put(out, inputHash);
   put(out, hashBytes(payload));
   out.insert(out.end(), payload.begin(), payload.end());
-  // Written aside and moved over, so a reader never sees half a file.
+  // Written aside and moved over, so a reader never sees half a file. The file aside is made new
+  // (never opened through a link someone left there, which would write wherever it points).
   std::filesystem::path tmp = file;
   tmp += ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-    if (!f) return "could not write " + tmp.string();
-  }
   std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
+  if (std::filesystem::symlink_status(tmp, ec).type() != std::filesystem::file_type::not_found &&
+      !std::filesystem::remove(tmp, ec))
+    return "could not write " + tmp.string() + " (something is in its place that cannot be removed)";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return "could not write " + tmp.string() + " (" + std::generic_category().message(errno) + ")";
+  bool written = true;
+  for (std::size_t at = 0; written && at < out.size();) {
+    const ::ssize_t n = ::write(fd, out.data() + at, out.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) at += std::size_t(n);
+  }
+  written = ::fsync(fd) == 0 && written;
+  written = ::close(fd) == 0 && written;
+  if (written) std::filesystem::rename(tmp, file, ec);
+  if (!written || ec) {
     std::filesystem::remove(tmp, ec);
     return "could not write " + file.string();
   }
@@ -216,11 +289,12 @@ std::string readNavMeshFile(const std::filesystem::path& file, NavMeshData& out,
     std::uint32_t n = 0;
     if (!r.get(n) || bytes.size() - r.at < n) return "is truncated";
     const std::span<const unsigned char> tile(bytes.data() + r.at, n);
-    if (!tileIsSound(tile)) return "has a broken tile";
+    if (!tileIsSound(tile, d.params)) return "has a broken tile";
     d.tiles.emplace_back(tile.begin(), tile.end());
     r.at += n;
   }
   if (r.at != bytes.size()) return "has bytes past its end";
+  if (std::string why = meshRefusal(d); !why.empty()) return why;
   out = std::move(d);
   inputHash = input;
   return "";

@@ -29,11 +29,16 @@ std::uint64_t hashBytes(std::span<const unsigned char> bytes, std::uint64_t seed
 std::string writeNavMeshFile(const std::filesystem::path& file, std::uint64_t inputHash, const NavMeshData& data);
 
 // Reads and checks a baked file: size, format, Detour version, the payload's hash and every tile's
-// layout (counts against its size, indices in range), so Detour never reads past a tile. On
+// layout (counts against its size, indices in range, room for its links, coordinates in range), and
+// what Detour itself refuses (no tiles, two at one place), so Detour never reads past a tile. On
 // success `inputHash` is what the file was built from; otherwise the reason, and `out` is empty.
 std::string readNavMeshFile(const std::filesystem::path& file, NavMeshData& out, std::uint64_t& inputHash);
 
-// Whether one tile blob is whole and self-consistent (what Detour relies on without checking).
-bool tileIsSound(std::span<const unsigned char> tile);
+// Coordinates of a mesh stay within this, so that Detour's squared distances stay finite.
+inline constexpr float kMaxNavCoordinate = 1e9f;
+
+// Whether one tile blob is whole, self-consistent and in its place on `grid` (what Detour relies on
+// without checking).
+bool tileIsSound(std::span<const unsigned char> tile, const dtNavMeshParams& grid);
 
 }  // namespace eng

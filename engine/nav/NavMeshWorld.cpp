@@ -319,8 +319,9 @@ struct NavMeshWorld::Impl {
     stale = false;
     Geometry g = gather();
     if (g.tris.empty()) return;
-    // Objects near the ends of the float range (or scaled past it) leave no extent to lay a grid on.
-    if (!std::all_of(g.verts.begin(), g.verts.end(), [](float v) { return std::isfinite(v); }) ||
+    // Objects near the ends of the float range (or scaled past it) leave no extent to lay a grid on,
+    // nor distances the queries can measure.
+    if (!std::all_of(g.verts.begin(), g.verts.end(), [](float v) { return std::abs(v) <= kMaxNavCoordinate; }) ||
         !std::isfinite(g.bmax[0] - g.bmin[0]) || !std::isfinite(g.bmax[1] - g.bmin[1] + s.agentHeight) ||
         !std::isfinite(g.bmax[2] - g.bmin[2])) {
       fail("the static colliders reach past the range of coordinates; no navigation mesh");
@@ -511,6 +512,9 @@ struct NavMeshWorld::Impl {
   }
 
   bool nearest(Vec3 p, Vec3 extents, dtPolyRef& ref, Vec3& onMesh) {
+    // Distances from farther away overflow: no point on the mesh is nearest.
+    if (!(std::abs(p.x) <= kMaxNavCoordinate && std::abs(p.y) <= kMaxNavCoordinate && std::abs(p.z) <= kMaxNavCoordinate))
+      return false;
     const float centre[3] = {p.x, p.y, p.z};
     const float half[3] = {std::abs(extents.x), std::abs(extents.y), std::abs(extents.z)};
     float out[3];

@@ -1,7 +1,6 @@
 #include "engine/physics/PhysicsModule.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/nav/NavModule.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
@@ -22,7 +21,6 @@ void installPhysics(Runtime& runtime) {
   r.add<Rigidbody>("Rigidbody");
   r.add<WaterVolume>("WaterVolume");
   if (!PhysicsWorld::of(runtime)) runtime.addSubsystem<PhysicsWorld>(runtime);
-  installNavigation(runtime);
 }
 
 }  // namespace eng

@@ -1,9 +1,11 @@
 #pragma once
 #include <array>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
+#include "engine/math/Types.h"
 
 namespace eng {
 
@@ -11,7 +13,7 @@ class Runtime;
 
 // A view into the scene. Scene data: "farClipPlane" (1000), "nearClipPlane" (0.3), "fieldOfView"
 // (vertical, degrees, 60), "layerCullDistances" (32 distances, one per layer; 0 means "use the far
-// clip plane").
+// clip plane"), "depth" (0: of the cameras that are on, the deepest covers the screen).
 class Camera : public Component {
  public:
   static constexpr std::size_t kLayers = 32;
@@ -22,6 +24,8 @@ class Camera : public Component {
   void setNearClipPlane(float d) { nearClipPlane_ = d; }
   float fieldOfView() const { return fieldOfView_; }
   void setFieldOfView(float degrees) { fieldOfView_ = degrees; }
+  float depth() const { return depth_; }
+  void setDepth(float d) { depth_ = d; }
 
   // Always 32 entries.
   std::array<float, kLayers> layerCullDistances() const;
@@ -36,12 +40,25 @@ class Camera : public Component {
   static Ref<Camera> main();
   static Ref<Camera> main(Runtime& runtime);
 
+  // The camera the picture is drawn with: of the cameras that are on (switched on, on an active
+  // object), the one with the greatest depth. On a tie a camera of a shot (one not tagged
+  // "MainCamera": a cutscene's, a vehicle's) covers the main camera, as it was switched on to be
+  // looked through; then the first in scene order. Null when no camera is on.
+  static Camera* active(Runtime& runtime);
+
+  // World to clip space for a picture of that aspect (width / height), left-handed, depth -1..1.
+  Mat4 viewProjection(float aspect) const;
+  // Whether `world` is drawn: inside the view, in front of the near plane, within the far clip and
+  // the cull distance of `layer`. Otherwise false, with `why` saying where it is.
+  bool sees(Vec3 world, float aspect, int layer, std::string* why = nullptr) const;
+
   static void reflect(ClassBuilder<Camera>& b);
 
  private:
   float farClipPlane_ = 1000.0f;
   float nearClipPlane_ = 0.3f;
   float fieldOfView_ = 60.0f;
+  float depth_ = 0.0f;
   std::vector<float> layerCullDistances_ = std::vector<float>(kLayers, 0.0f);
 };
 

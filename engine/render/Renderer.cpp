@@ -24,7 +24,7 @@ bool FieldTraits<MeshShape>::read(const nlohmann::json& j, MeshShape& out, LoadC
 }
 
 void Renderer::reflect(ClassBuilder<Renderer>& b) {
-  b.field("materials", &Renderer::slots_).field("mesh", &Renderer::mesh);
+  b.field("materials", &Renderer::slots_).field("mesh", &Renderer::mesh).field("model", &Renderer::model);
 }
 
 bool Renderer::owns(const Material* m) const {

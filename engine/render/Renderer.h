@@ -25,7 +25,9 @@ struct FieldTraits<MeshShape> {
 };
 
 // Draws its object with the materials in its slots (scene data: "materials", material asset
-// names). Switching it off hides the mesh.
+// names). Switching it off hides the mesh. "model" names one of the window's generated models
+// (a car, a person, a building...) to draw instead of the plain shape; a model stretches over its
+// object's box collider when it has one. An unknown model name draws the shape.
 //
 // Reading materials() gives the renderer its own copies: every slot that still holds a material it
 // did not copy itself is replaced by a copy named "<name> (Instance)". Later reads return the same
@@ -34,6 +36,7 @@ struct FieldTraits<MeshShape> {
 class Renderer : public Component {
  public:
   MeshShape mesh = MeshShape::Cube;
+  std::string model;
 
   const std::vector<std::shared_ptr<Material>>& materials();
   // The slots as they are, without copying (shared assets until materials() replaced them).

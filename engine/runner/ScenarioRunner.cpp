@@ -5,7 +5,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/core/Runtime.h"
 #include "engine/math/Euler.h"
@@ -257,13 +262,7 @@ std::string ScenarioRunner::runStepKind(const json& step, std::size_t index) {
   }
   if (k == "expect") return expect(step["expect"], index);
   if (k == "set") return set(step["set"]);
-  if (k == "dump") {
-    if (!step["dump"].is_string()) return "\"dump\" takes a file name";
-    std::ofstream out(step["dump"].get<std::string>(), std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot write the dump file";
-    out << dump().dump(2) << '\n';
-    return {};
-  }
+  if (k == "dump") return dumpTo(step["dump"]);
   if (k == "show" || k == "hide") {
     SceneObject* o = scenarioObject(rt_, step[kind], err);
     if (!o) return err;
@@ -610,6 +609,47 @@ std::string ScenarioRunner::set(const json& s) {
     return ctx.finish();
   }
   return "\"set\" takes a field, a class-wide value or \"time_scale\"";
+}
+
+// A dump never replaces what it did not write: the save, or any file that was there before the
+// scenario, is refused, and a write that fails fails the step.
+std::string ScenarioRunner::dumpTo(const json& name) {
+  namespace fs = std::filesystem;
+  if (!name.is_string() || name.get<std::string>().empty()) return "\"dump\" takes a file name";
+  const std::string given = name.get<std::string>();
+  if (given.find('\0') != std::string::npos) return "\"dump\" takes a file name without NUL bytes";
+  std::error_code ec;
+  const fs::path file = fs::absolute(given, ec).lexically_normal();
+  if (ec) return "cannot write the dump file " + json(given).dump() + " (" + ec.message() + ")";
+  const fs::path saveFile = rt_.store().file();
+  if (!saveFile.empty()) {
+    const fs::path saves = fs::weakly_canonical(fs::absolute(saveFile, ec).parent_path(), ec);
+    std::error_code dirEc;
+    const fs::path dir = fs::weakly_canonical(file.parent_path(), dirEc);
+    if (ec || dirEc) return "cannot write the dump file " + json(given).dump() + " (" + (ec ? ec : dirEc).message() + ")";
+    auto s = saves.begin();
+    auto d = dir.begin();
+    while (s != saves.end() && d != dir.end() && *s == *d) ++s, ++d;
+    if (s == saves.end()) return "the dump file " + json(given).dump() + " would be in the save folder; dumps never go there";
+  }
+  const bool ours = dumped_.count(file.string()) > 0;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (ours ? O_TRUNC : O_EXCL), 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return "the dump file " + json(given).dump() + " is already there and this scenario did not write it";
+    return "cannot write the dump file " + json(given).dump() + " (" + std::generic_category().message(errno) + ")";
+  }
+  dumped_.insert(file.string());
+  const std::string text = dump().dump(2) + '\n';
+  int error = 0;
+  for (std::size_t at = 0; !error && at < text.size();) {
+    const ::ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n > 0) at += std::size_t(n);
+    else if (n < 0 && errno != EINTR) error = errno;
+    else if (n == 0) error = EIO;
+  }
+  if (::close(fd) != 0 && !error) error = errno;
+  if (error) return "could not write the dump file " + json(given).dump() + " (" + std::generic_category().message(error) + ")";
+  return {};
 }
 
 json ScenarioRunner::dump() const {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 namespace eng {
@@ -39,11 +40,13 @@ class ScenarioRunner {
   std::string expectTraced(const nlohmann::json& e);
   std::string set(const nlohmann::json& s);
   std::string call(const nlohmann::json& step);
+  std::string dumpTo(const nlohmann::json& name);
 
   Runtime& rt_;
   double frameDt_;
   std::size_t framesRun_ = 0;
   std::function<void()> frameObserver_;
+  std::set<std::string> dumped_;  // dump files this run made, which later dumps may replace
 };
 
 // Writes scenario-given saved values (integers within 32 bits, finite numbers, strings) to the store;

@@ -88,6 +88,11 @@ class SceneBuilder final : public LoadContext {
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!keys.count(it.key())) error(fmt::format("unknown key \"{}\"", it.key()));
 
+    const std::size_t limit = rt_.scenes().objectLimit();
+    if (++made_ > limit) {
+      if (made_ == limit + 1) error(fmt::format("makes more than {} objects; the rest are not made", limit));
+      return nullptr;
+    }
     SceneObject& o = rt_.newObject(name, scene, parent, false);
     paths_[path].push_back(&o);
     if (j.contains("tag")) {
@@ -144,8 +149,16 @@ class SceneBuilder final : public LoadContext {
       error(fmt::format("fragment \"{}\" includes itself", name));
       return;
     }
+    if (including_.size() >= std::size_t(kMaxIncludeDepth)) {
+      error(fmt::format("fragment \"{}\" is included {} fragments deep; at most {} are", name, including_.size() + 1,
+                        kMaxIncludeDepth));
+      return;
+    }
+    if (made_ > rt_.scenes().objectLimit()) return;
     const auto file = partsDir_ / (name + ".json");
-    const auto parsed = rt_.scenes().readSceneFile(file, errors_);
+    // A fragment included many times is read once per build.
+    auto& parsed = fragments_[name];
+    if (!parsed) parsed = rt_.scenes().readSceneFile(file, errors_);
     if (!parsed) return;
     const nlohmann::json& data = *parsed;
     const std::string outer = std::exchange(file_, file.string());
@@ -249,6 +262,8 @@ class SceneBuilder final : public LoadContext {
   std::string object_, component_, field_;
   std::filesystem::path partsDir_;
   std::vector<std::string> including_;
+  std::map<std::string, std::shared_ptr<const nlohmann::json>> fragments_;
+  std::size_t made_ = 0;  // objects made by this build
   std::map<std::string, std::vector<SceneObject*>> paths_;
   std::vector<std::function<void()>> deferred_;
   struct Built {
@@ -332,16 +347,44 @@ bool SceneManager::readJsonFile(const std::filesystem::path& file, nlohmann::jso
   return readJson(file, out, errors);
 }
 
+std::string SceneManager::outsideData(const std::filesystem::path& file) const {
+  if (dataRoot_.empty()) return {};  // no data folder: scenes given as JSON
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(file, ec);
+  const std::string name = printableText(file.string());
+  if (ec) return name + ": cannot be read (" + ec.message() + ")";
+  // Compared part by part, so "data2" is not inside "data".
+  auto r = dataRoot_.begin();
+  auto f = real.begin();
+  for (; r != dataRoot_.end(); ++r, ++f)
+    if (f == real.end() || *f != *r) return name + ": leads outside the data folder (to " + printableText(real.string()) + ")";
+  return {};
+}
+
+std::vector<std::filesystem::path> SceneManager::jsonFilesIn(const std::filesystem::path& dir,
+                                                             std::vector<std::string>& errors) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  if (std::filesystem::symlink_status(dir, ec).type() == std::filesystem::file_type::not_found) return out;
+  std::filesystem::directory_iterator it(dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    if (it->path().extension() == ".json" && it->is_regular_file(typeEc)) out.push_back(it->path());
+  }
+  if (ec) errors.push_back(printableText(dir.string()) + ": cannot be listed (" + ec.message() + ")");
+  return out;
+}
+
 // assets.json, then every assets/*.json in name order, merged kind by kind; a name that two files
 // define is an error naming both.
 nlohmann::json SceneManager::readAssets(std::vector<std::string>& errors,
                                         std::map<std::string, std::string, std::less<>>* sources) const {
   std::vector<std::filesystem::path> files;
-  if (std::filesystem::exists(dataDir_ / "assets.json")) files.push_back(dataDir_ / "assets.json");
-  std::vector<std::filesystem::path> split;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dataDir_ / "assets", ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") split.push_back(entry.path());
+  // Any answer but "there is no such file" is read, so that a file that cannot be read is named.
+  if (std::filesystem::symlink_status(dataDir_ / "assets.json", ec).type() != std::filesystem::file_type::not_found)
+    files.push_back(dataDir_ / "assets.json");
+  std::vector<std::filesystem::path> split = jsonFilesIn(dataDir_ / "assets", errors);
   std::sort(split.begin(), split.end());
   files.insert(files.end(), split.begin(), split.end());
 
@@ -409,13 +452,17 @@ bool SceneManager::setDataDir(const std::filesystem::path& dir) {
   runtime_.assets().setSources(std::move(sources));
   std::error_code ec;
   nlohmann::json settings = nlohmann::json::object();
-  if (std::filesystem::exists(dir / "settings.json", ec) && readJsonFile(dir / "settings.json", settings, errors)) {
+  if (std::filesystem::symlink_status(dir / "settings.json", ec).type() != std::filesystem::file_type::not_found &&
+      readJsonFile(dir / "settings.json", settings, errors)) {
     if (!settings.is_object()) errors.push_back((dir / "settings.json").string() + ": must be a JSON object");
     else runtime_.settings() = settings;
   }
-  for (const auto& entry : std::filesystem::directory_iterator(dir / "templates", ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".json")
-      templates_[entry.path().stem().string()] = entry.path();
+  for (const auto& file : jsonFilesIn(dir / "templates", errors)) templates_[file.stem().string()] = file;
+  dataRoot_ = std::filesystem::weakly_canonical(dir, ec);
+  if (ec) {
+    errors.push_back(printableText(dir.string()) + ": the data folder cannot be read (" + ec.message() + ")");
+    dataRoot_.clear();
+  }
   for (const auto& e : errors) runtime_.log().error(e);
   return errors.empty();
 }
@@ -492,6 +539,10 @@ bool SceneManager::loadNow(std::string_view name, bool additive) {
 
 std::shared_ptr<const nlohmann::json> SceneManager::readSceneFile(const std::filesystem::path& file,
                                                                   std::vector<std::string>& errors) {
+  if (std::string why = outsideData(file); !why.empty()) {
+    errors.push_back(std::move(why));
+    return nullptr;
+  }
   std::string why;
   auto data = sceneFiles_.read(file, why);
   if (!data) errors.push_back(std::move(why));
@@ -551,7 +602,8 @@ const nlohmann::json* SceneManager::templateData(std::string_view name) {
   if (c == templateCache_.end()) {
     std::vector<std::string> errors;
     nlohmann::json data;
-    if (!readJsonFile(t->second, data, errors)) {
+    if (std::string why = outsideData(t->second); !why.empty()) errors.push_back(std::move(why));
+    if (!errors.empty() || !readJsonFile(t->second, data, errors)) {
       for (const auto& e : errors) runtime_.log().error(e);
       return nullptr;
     }
@@ -653,8 +705,9 @@ std::vector<std::string> SceneManager::check(const SceneInspector& inspect) {
   readAssets(errors);
   for (const auto& e : runtime_.assets().check()) errors.push_back(e);
   auto checkScene = [&](const std::string& name, const std::filesystem::path& file) {
-    nlohmann::json data;
-    if (!readJsonFile(file, data, errors)) return;
+    const auto parsed = readSceneFile(file, errors);
+    if (!parsed) return;
+    const nlohmann::json& data = *parsed;
     Scene& scene = runtime_.newScene(name, -1);
     parseScene(runtime_, scene, data, file.string(), errors);
     if (inspect) inspect(file.string(), scene);
@@ -669,6 +722,10 @@ std::vector<std::string> SceneManager::check(const SceneInspector& inspect) {
   }
   for (const auto& [name, file] : templates_) {
     nlohmann::json data;
+    if (std::string why = outsideData(file); !why.empty()) {
+      errors.push_back(std::move(why));
+      continue;
+    }
     if (!readJsonFile(file, data, errors)) continue;
     Scene& scene = runtime_.newScene("(template check)", -1);
     SceneBuilder b(runtime_, file.string(), errors, dataDir_ / "parts");

@@ -18,12 +18,18 @@
 #include <vector>
 
 #include "engine/core/JsonFile.h"
+#include "engine/core/SceneLoads.h"
 #include "engine/math/Types.h"
 
 namespace eng {
 
 class Runtime;
 class Scene;
+
+// What one scene or template may hold: fragments inside fragments, and objects in all (unless a
+// tool sets another bound with SceneManager::setObjectLimit).
+inline constexpr int kMaxIncludeDepth = 32;
+inline constexpr std::size_t kMaxSceneObjects = 1'000'000;
 class SceneObject;
 
 struct AsyncOperation {
@@ -33,16 +39,18 @@ struct AsyncOperation {
   bool failed = false;
 };
 
-class SceneManager {
+class SceneManager : public SceneLoads {
  public:
   explicit SceneManager(Runtime& runtime);
-  ~SceneManager();
+  ~SceneManager() override;
 
   // Reads build.json, assets.json and the list of templates; problems go to the log.
   bool setDataDir(const std::filesystem::path& dir);
   const std::filesystem::path& dataDir() const { return dataDir_; }
   const std::vector<std::string>& buildList() const { return buildList_; }
   int buildIndexOf(std::string_view name) const;  // -1 when not in the build list
+  std::size_t objectLimit() const { return objectLimit_; }
+  void setObjectLimit(std::size_t limit) { objectLimit_ = limit; }
   bool inBuildList(std::string_view name) const { return buildIndexOf(name) >= 0; }
 
   // Requests take effect at the end of the frame; an async one at the end of the next frame. A
@@ -80,7 +88,7 @@ class SceneManager {
   std::vector<std::string> check(const SceneInspector& inspect = {});
 
   // Called by the runtime at the end of the frame.
-  void applyPending();
+  void applyPending() override;
   bool hasPending() const { return !pending_.empty(); }
 
  private:
@@ -91,6 +99,10 @@ class SceneManager {
     std::shared_ptr<AsyncOperation> op;
   };
   bool readJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::vector<std::string>& errors) const;
+  // "" when `file`, links followed, is inside the data folder; else one message naming it.
+  std::string outsideData(const std::filesystem::path& file) const;
+  // The .json files of a folder (none when it is missing); a folder that cannot be listed is an error.
+  static std::vector<std::filesystem::path> jsonFilesIn(const std::filesystem::path& dir, std::vector<std::string>& errors);
   // With `sources`, also where each asset was read: "kind/name" -> file.
   nlohmann::json readAssets(std::vector<std::string>& errors,
                             std::map<std::string, std::string, std::less<>>* sources = nullptr) const;
@@ -101,11 +113,13 @@ class SceneManager {
 
   Runtime& runtime_;
   std::filesystem::path dataDir_;
+  std::filesystem::path dataRoot_;  // dataDir_ with every link resolved
   std::vector<std::string> buildList_;
   std::map<std::string, std::filesystem::path, std::less<>> templates_;
   std::map<std::string, nlohmann::json, std::less<>> templateCache_;
   JsonFileCache sceneFiles_;
   std::vector<Request> pending_;
+  std::size_t objectLimit_ = kMaxSceneObjects;
 };
 
 }  // namespace eng

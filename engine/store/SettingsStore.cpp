@@ -91,7 +91,9 @@ std::string sqliteName(const fs::path& p) {
 // The path part of a file: URI, with everything but unreserved characters and '/' percent-encoded.
 std::string uriPath(const fs::path& p) {
   std::string out;
-  for (unsigned char c : fs::absolute(p).string()) {
+  std::error_code ec;  // without a current folder the name is used as it is
+  const fs::path full = fs::absolute(p, ec);
+  for (unsigned char c : (ec ? p : full).string()) {
     if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
       out += char(c);
     } else {
@@ -558,7 +560,13 @@ bool SettingsStore::save(std::string_view key, const Value& value) {
 }
 
 void SettingsStore::write(std::string_view key, Value value) {
-  if (upsert_) {
+  if (batchDepth_ > 0) {
+    batched_.insert_or_assign(std::string(key), value);
+  } else if (upsert_ && !unsaved_.empty()) {
+    // What could not be saved goes with this write, in one transaction (it may be a purchase).
+    batched_.insert_or_assign(std::string(key), value);
+    commitBatch();
+  } else if (upsert_) {
     if (!save(key, value)) {
       // One line per spell of failures (another program holding the lock for a while, a full disk),
       // not one per write; what could not be saved is saved with the next write that succeeds.
@@ -566,9 +574,6 @@ void SettingsStore::write(std::string_view key, Value value) {
         report("settings store " + shown(file_) + ": could not save key " + printable(key) + " (" + lastError() +
                "); the new value holds, and is saved once saving works again");
       unsaved_.insert_or_assign(std::string(key), value);
-    } else {
-      if (auto pending = unsaved_.find(key); pending != unsaved_.end()) unsaved_.erase(pending);
-      for (auto it = unsaved_.begin(); it != unsaved_.end();) it = save(it->first, it->second) ? unsaved_.erase(it) : std::next(it);
     }
   }
   if (persistent_ && writeHook) writeHook();
@@ -591,7 +596,41 @@ void SettingsStore::notify(const StoreEvent& event) {
   }
 }
 
+SettingsStore::Batch::Batch(SettingsStore& store) : store_(store) { ++store_.batchDepth_; }
+
+SettingsStore::Batch::~Batch() {
+  if (--store_.batchDepth_ == 0) store_.commitBatch();
+}
+
+void SettingsStore::commitBatch() {
+  Values rows = std::exchange(batched_, {});
+  if (!upsert_ || rows.empty()) return;
+  // What earlier failures left unsaved goes along; the batch's own values win.
+  for (auto& [key, value] : unsaved_) rows.emplace(key, value);
+  auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+  bool ok = exec("BEGIN IMMEDIATE");
+  std::string failedKey;
+  for (auto it = rows.begin(); ok && it != rows.end(); ++it)
+    if (!save(it->first, it->second)) {
+      ok = false;
+      failedKey = it->first;
+    }
+  ok = ok && exec("COMMIT");
+  if (ok) {
+    unsaved_.clear();
+    return;
+  }
+  const std::string error = lastError();
+  if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  if (unsaved_.empty())
+    report("settings store " + shown(file_) + ": could not save " + std::to_string(rows.size()) + " keys together (" +
+           (failedKey.empty() ? std::string() : "key " + printable(failedKey) + ": ") + error +
+           "); the new values hold, and are saved once saving works again");
+  unsaved_ = std::move(rows);
+}
+
 void SettingsStore::deleteAll() {
+  batched_.clear();
   if (clear_) {
     if (sqlite3_step(clear_) != SQLITE_DONE)
       report("settings store " + shown(file_) + ": could not delete the saved keys (" + lastError() +

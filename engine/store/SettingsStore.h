@@ -14,8 +14,8 @@
 //   sqlite3 settings.db "SELECT key, type, value FROM prefs ORDER BY key"
 //   sqlite3 settings.db "UPDATE prefs SET value = 3 WHERE key = 'lives'"
 //
-// Every write is its own committed transaction before the setter returns, so a process killed right
-// after a write loses nothing (synchronous=NORMAL: a power cut may lose the last writes, never the
+// Every write is its own committed transaction before the setter returns (or, inside a Batch, the
+// batch's writes are one transaction when it ends), so a process killed right after a write loses nothing (synchronous=NORMAL: a power cut may lose the last writes, never the
 // file). Reads come from an in-memory copy loaded at open. Single-threaded use only.
 //
 // A bad file never stops the game, and a good save is never abandoned. Only a file SQLite itself
@@ -85,6 +85,21 @@ class SettingsStore {
   void setFloat(std::string_view key, float value);
   void setString(std::string_view key, std::string_view value);  // creates or replaces (the type can change)
   void deleteAll();
+
+  // Keys that change together (a purchase: the vehicle and the balance) are saved together: the
+  // writes made while a Batch lives are seen at once by the getters and the observer, and committed
+  // in one transaction when the outermost Batch ends, so a kill leaves all of them or none.
+  class Batch {
+   public:
+    explicit Batch(SettingsStore& store);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    SettingsStore& store_;
+  };
+
   void flush();  // forces the WAL into the main database file at once (checkpoint)
   std::vector<StoreEntry> entries() const;  // every key, sorted by key (for state dumps and tests)
   const std::filesystem::path& file() const;
@@ -125,6 +140,7 @@ class SettingsStore {
   void closeDb(bool checkpoint);
   void write(std::string_view key, Value value);
   bool save(std::string_view key, const Value& value);  // one upsert; false when it failed
+  void commitBatch();
   void notify(const StoreEvent& event);
   void report(const std::string& line) const;
   std::string lastError() const;
@@ -138,6 +154,8 @@ class SettingsStore {
   sqlite3_stmt* clear_ = nullptr;
   bool persistent_ = false;  // false when running on ":memory:" (or with no database at all)
   Values unsaved_;           // written while saving failed; saved by the next write that succeeds
+  int batchDepth_ = 0;
+  Values batched_;           // written inside the open batch, saved when it ends
   bool observerFailed_ = false;
 };
 

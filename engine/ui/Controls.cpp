@@ -1,6 +1,7 @@
 #include "engine/ui/Controls.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Text.h"
 
 namespace eng {
@@ -22,6 +23,11 @@ bool UiControl::press() {
   return true;
 }
 
+void UiControl::checkKeys(std::vector<std::string>& problems) const {
+  for (const auto& k : keys)
+    if (!keyFromName(k)) problems.push_back("\"keys\" names the unknown key \"" + k + "\" (names such as \"Escape\", \"E\", \"GamepadY\")");
+}
+
 void Button::onPress() {
   // The bindings are copied: a bound operation may rewrite this control's list.
   const auto bindings = onClick;
@@ -30,7 +36,8 @@ void Button::onPress() {
 }
 
 void Button::reflect(ClassBuilder<Button>& b) {
-  b.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+  b.field("interactable", &Button::interactable).field("onClick", &Button::onClick).field("keys", &Button::keys);
+  b.check(&Button::checkKeys);
 }
 
 void Toggle::setIsOn(bool on) {
@@ -47,7 +54,9 @@ void Toggle::onPress() { setIsOn(!isOn); }
 void Toggle::reflect(ClassBuilder<Toggle>& b) {
   b.field("interactable", &Toggle::interactable)
       .field("isOn", &Toggle::isOn)
-      .field("onValueChanged", &Toggle::onValueChanged);
+      .field("onValueChanged", &Toggle::onValueChanged)
+      .field("keys", &Toggle::keys);
+  b.check(&Toggle::checkKeys);
   b.op("setIsOn", &Toggle::setIsOn);
 }
 

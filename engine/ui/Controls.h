@@ -60,6 +60,8 @@ class ListenerList {
 class UiControl : public Component {
  public:
   bool interactable = true;
+  // Keys that press it while a finger could ("Escape", "E", "GamepadY"); see UiNavigator.
+  std::vector<std::string> keys;
 
   // Why a viewer cannot press this control now, or "" when it can: its object is hidden, the
   // control or a canvas above it is switched off, or it is not interactable.
@@ -70,6 +72,7 @@ class UiControl : public Component {
 
  protected:
   virtual void onPress() = 0;
+  void checkKeys(std::vector<std::string>& problems) const;
 };
 
 class Button final : public UiControl {

@@ -16,8 +16,12 @@ bool FieldTraits<WaypointMarker>::read(const nlohmann::json& j, WaypointMarker& 
     }
   }
   if (j.contains("hidden") && !FieldTraits<bool>::read(j["hidden"], out.hidden, ctx)) return false;
-  if (j.contains("target")) return FieldTraits<Ref<SceneObject>>::read(j["target"], out.target, ctx);
-  return true;
+  // A marker without a target can never be drawn: a mistake in the data, not a marker.
+  if (!j.contains("target") || j["target"].is_null()) {
+    ctx.error("a marker needs a \"target\" object");
+    return false;
+  }
+  return FieldTraits<Ref<SceneObject>>::read(j["target"], out.target, ctx);
 }
 
 void MarkerHud::setHidden(int index, bool hidden) {

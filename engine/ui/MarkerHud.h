@@ -16,7 +16,7 @@ struct WaypointMarker {
   bool hidden = false;
 };
 
-// {"target": "Path", "hidden": false}; both keys optional.
+// {"target": "Path", "hidden": false}; "hidden" is optional.
 template <>
 struct FieldTraits<WaypointMarker> {
   static const char* typeName() { return "marker"; }

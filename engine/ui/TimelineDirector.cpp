@@ -1,5 +1,7 @@
 #include "engine/ui/TimelineDirector.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -110,6 +112,20 @@ void TimelineDirector::reflect(ClassBuilder<TimelineDirector>& b) {
       .op("pause", &TimelineDirector::pause)
       .op("stop", &TimelineDirector::stop)
       .op("setTime", &TimelineDirector::setTimeOp);
+  b.check(&TimelineDirector::checkTimes);
+}
+
+void TimelineDirector::checkTimes(std::vector<std::string>& problems) const {
+  auto fits = [](double t) { return t >= 0.0 && t <= kMaxFilmSeconds; };
+  auto say = [&](const std::string& what) {
+    problems.push_back(fmt::format("{} must be from 0 to {} seconds", what, kMaxFilmSeconds));
+  };
+  if (!fits(time)) say("\"time\"");
+  if (!fits(duration)) say("\"duration\"");
+  for (double p : pausePoints)
+    if (!fits(p)) return say("every pause point");
+  for (const auto& s : signals)
+    if (!fits(s.time)) return say("every signal's \"time\"");
 }
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 // A cinematic timeline's playhead. The film itself is scene data the window client plays; here the
 // playback time is what scripts and tests see, and the film's signals call operations at their
 // times.
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -26,7 +27,9 @@ struct FieldTraits<TimelineSignal> {
 };
 
 // Scene data: "duration" (0: no end), "playOnAwake", "pausePoints" (seconds at which the playhead
-// stops until played on), "signals".
+// stops until played on), "signals". Every time is from 0 to kMaxFilmSeconds: past that a frame's
+// step no longer moves the playhead.
+inline constexpr double kMaxFilmSeconds = 86400.0;
 class TimelineDirector final : public Component {
  public:
   double time = 0.0;       // playback time in seconds
@@ -49,6 +52,7 @@ class TimelineDirector final : public Component {
   double getTime() const { return time; }
 
   static void reflect(ClassBuilder<TimelineDirector>& b);
+  void checkTimes(std::vector<std::string>& problems) const;
 
  protected:
   void onEnable() override;

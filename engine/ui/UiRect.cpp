@@ -4,9 +4,13 @@
 
 namespace eng {
 
+float UiRect::scaleFor(float width, float height) {
+  // The smaller ratio keeps elements inside on any aspect.
+  return std::min(width / kReferenceWidth, height / kReferenceHeight);
+}
+
 UiRect::Box UiRect::place(float width, float height) const {
-  // One scale for both axes keeps elements their shape on any screen; the smaller ratio keeps them inside.
-  const float scale = std::min(width / kReferenceWidth, height / kReferenceHeight);
+  const float scale = scaleFor(width, height);
   const float w = size.x * scale;
   const float h = size.y * scale;
   const float x = anchor.x * width + offset.x * scale - pivot.x * w;
@@ -18,7 +22,9 @@ void UiRect::reflect(ClassBuilder<UiRect>& b) {
   b.field("anchor", &UiRect::anchor)
       .field("offset", &UiRect::offset)
       .field("size", &UiRect::size)
-      .field("pivot", &UiRect::pivot);
+      .field("pivot", &UiRect::pivot)
+      .field("fontSize", &UiRect::fontSize)
+      .field("modal", &UiRect::modal);
 }
 
 }  // namespace eng

@@ -20,7 +20,7 @@ void RandomMusic::musicStop() {
 void RandomMusic::reflect(ClassBuilder<RandomMusic>& b) {
   b.field("clips", &RandomMusic::clips)
       .field("audioSource", &RandomMusic::audioSource)
-      .field("playing", &RandomMusic::playing)
+      .state("playing", &RandomMusic::playing)
       .op("music", &RandomMusic::music)
       .op("musicStop", &RandomMusic::musicStop);
 }

@@ -29,7 +29,7 @@ void ShowMoney::reflect(ClassBuilder<ShowMoney>& b) {
   b.field("effects", &ShowMoney::effects)
       .field("buttonText", &ShowMoney::buttonText)
       .field("objWindzone", &ShowMoney::objWindzone)
-      .field("defaultColor", &ShowMoney::defaultColor)
+      .state("defaultColor", &ShowMoney::defaultColor)
       .op("ShowEffect1", &ShowMoney::ShowEffect1)
       .op("ShowEffect2", &ShowMoney::ShowEffect2)
       .op("ShowEffect3", &ShowMoney::ShowEffect3)

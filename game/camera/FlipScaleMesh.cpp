@@ -24,8 +24,8 @@ void FlipScaleMesh::update() {
 
 void FlipScaleMesh::reflect(ClassBuilder<FlipScaleMesh>& b) {
   b.field("scaleX", &FlipScaleMesh::scaleX)
-      .field("isScale", &FlipScaleMesh::isScale)
-      .field("dotProd", &FlipScaleMesh::dotProd);
+      .state("isScale", &FlipScaleMesh::isScale)
+      .state("dotProd", &FlipScaleMesh::dotProd);
 }
 
 }  // namespace game

@@ -23,7 +23,7 @@ void RandomPosition::func1() {
   }
   if (!rotate.empty()) {
     const auto j = std::size_t(runtime().random().range(0, int(rotate.size())));
-    object().setRotation(eng::quatFromEuler(rotate[j]));
+    object().setRotation(rotate[j]);
   }
 }
 

@@ -10,7 +10,7 @@ namespace game {
 class RandomPosition : public Component {
  public:
   std::vector<Vec3> positions;  // offsets added to the local position
-  std::vector<Vec3> rotate;     // world rotations, as Euler angles in degrees
+  std::vector<Quat> rotate;     // world rotations
 
   void func1();
 

@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Errors.h"
+#include "engine/store/SettingsStore.h"
 #include "game/economy/Point.h"
 
 namespace game {
@@ -34,6 +35,8 @@ void StoreSystem::buy(int vehicle, int price) {
   show(SelectButton.at(vehicle));
   Point::money -= price;
   Sounds.at(0)->play();
+  // The vehicle and its price together: a kill between them would give a free car.
+  eng::SettingsStore::Batch purchase(store());
   store().setString(keys::Cars[vehicle], currentXP);
   store().setInt(MONEY_KEY, Point::money);
 }

@@ -6,8 +6,11 @@
 #include "game/flow/Disable.h"
 #include "game/flow/ExampleClass.h"
 #include "game/flow/FirstTime.h"
+#include "game/flow/HideIfSaved.h"
+#include "game/flow/InputButton.h"
 #include "game/flow/LoadMianqamic.h"
 #include "game/flow/MyAd.h"
+#include "game/flow/ReachPrompt.h"
 #include "game/flow/StartAppBackPlugin.h"
 #include "game/flow/lvl2.h"
 
@@ -26,6 +29,9 @@ void installFlow(eng::Runtime& runtime) {
   runtime.registry().add<StartAppBackPlugin>("StartAppBackPlugin");
   runtime.registry().add<Disable>("Disable");
   runtime.registry().add<ExampleClass>("ExampleClass");
+  runtime.registry().add<ReachPrompt>("ReachPrompt");
+  runtime.registry().add<InputButton>("InputButton");
+  runtime.registry().add<HideIfSaved>("HideIfSaved");
 }
 
 }  // namespace game

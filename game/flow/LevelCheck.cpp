@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/SceneManager.h"
+#include "game/GameModules.h"
 
 namespace game {
 namespace {
@@ -317,37 +317,39 @@ class Checker {
 
 // Fragment files under parts/ that no scene of the build list includes, directly or through another
 // fragment: a place filled where the game never looks.
-void collectIncludes(const json& j, std::set<std::string>& out) {
-  if (j.is_object()) {
-    if (auto it = j.find("include"); it != j.end() && it->is_string()) out.insert(it->get<std::string>());
-    for (const auto& v : j) collectIncludes(v, out);
-  } else if (j.is_array()) {
-    for (const auto& v : j) collectIncludes(v, out);
+// Walked with a list of its own, not the call stack: the file is data.
+void collectIncludes(const json* file, std::set<std::string>& out) {
+  if (!file) return;
+  std::vector<const json*> todo{file};
+  while (!todo.empty()) {
+    const json& j = *todo.back();
+    todo.pop_back();
+    if (j.is_object())
+      if (auto it = j.find("include"); it != j.end() && it->is_string()) out.insert(it->get<std::string>());
+    if (j.is_structured())
+      for (const auto& v : j) todo.push_back(&v);
   }
 }
 
-json readQuietly(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  try {
-    return json::parse(in);
-  } catch (const json::exception&) {
-    return nullptr;  // the data's own check reports it
-  }
+// Through the loader's own reader; what it refuses, the data's own check reports.
+std::shared_ptr<const json> readQuietly(eng::Runtime& rt, const std::filesystem::path& file) {
+  std::vector<std::string> ignored;
+  return rt.scenes().readSceneFile(file, ignored);
 }
 
 void unusedFragments(eng::Runtime& rt, std::vector<std::string>& problems) {
   const auto dir = rt.scenes().dataDir();
   std::set<std::string> included, done;
-  for (const auto& s : rt.scenes().buildList()) collectIncludes(readQuietly(dir / "scenes" / (s + ".json")), included);
-  for (const auto& t : rt.scenes().templateNames()) collectIncludes(readQuietly(dir / "templates" / (t + ".json")), included);
+  for (const auto& s : rt.scenes().buildList()) collectIncludes(readQuietly(rt, dir / "scenes" / (s + ".json")).get(), included);
+  for (const auto& t : rt.scenes().templateNames())
+    collectIncludes(readQuietly(rt, dir / "templates" / (t + ".json")).get(), included);
   std::vector<std::string> todo(included.begin(), included.end());
   while (!todo.empty()) {
     const std::string f = todo.back();
     todo.pop_back();
     if (!done.insert(f).second) continue;
     std::set<std::string> more;
-    collectIncludes(readQuietly(dir / "parts" / (f + ".json")), more);
+    collectIncludes(readQuietly(rt, dir / "parts" / (f + ".json")).get(), more);
     for (const auto& m : more)
       if (included.insert(m).second) todo.push_back(m);
   }
@@ -355,12 +357,30 @@ void unusedFragments(eng::Runtime& rt, std::vector<std::string>& problems) {
   std::vector<std::string> unused;
   for (auto it = std::filesystem::recursive_directory_iterator(dir / "parts", ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-    auto rel = std::filesystem::relative(it->path(), dir / "parts").replace_extension().generic_string();
+    std::error_code typeEc;
+    if (it->path().extension() != ".json" || !it->is_regular_file(typeEc)) continue;
+    auto rel = it->path().lexically_relative(dir / "parts").replace_extension().generic_string();
     if (!included.count(rel)) unused.push_back(it->path().string());
   }
   std::sort(unused.begin(), unused.end());
   for (const auto& u : unused) problems.push_back(u + ": no scene includes this fragment");
+}
+
+// Every scene of the build list started alone in a fresh runtime, as a fresh install starts it, for
+// its first frames: what its scripts report then (a part a ride's model lacks, a reference the data
+// leaves unset) is a data error the check names before play meets it. Load errors are the data
+// check's own findings and are not repeated.
+void startEveryScene(eng::Runtime& rt, std::vector<std::string>& problems) {
+  for (const auto& scene : rt.scenes().buildList()) {
+    auto fresh = freshRuntime(rt.scenes().dataDir());
+    const std::size_t before = fresh->log().lines().size();
+    if (!fresh->scenes().loadNow(scene)) continue;
+    for (int i = 0; i < 3; ++i) fresh->frame(1.0 / 60.0);
+    const auto& lines = fresh->log().lines();
+    for (std::size_t i = before; i < lines.size(); ++i)
+      if (lines[i].level == eng::LogLevel::Error)
+        problems.push_back(fmt::format("scene \"{}\", when it starts: {}", scene, lines[i].text));
+  }
 }
 
 }  // namespace
@@ -370,6 +390,7 @@ std::vector<std::string> levelCheck(eng::Runtime& runtime) {
   auto problems = runtime.scenes().check([&](const std::string& file, eng::Scene& scene) { checker.inspect(file, scene); });
   for (auto& p : checker.finish()) problems.push_back(std::move(p));
   unusedFragments(runtime, problems);
+  startEveryScene(runtime, problems);
   return problems;
 }
 

@@ -26,7 +26,7 @@ void LightAnimator::reflect(ClassBuilder<LightAnimator>& b) {
   b.field("speed", &LightAnimator::speed)
       .field("material", &LightAnimator::material)
       .field("textures", &LightAnimator::textures)
-      .field("frameTime", &LightAnimator::frameTime);
+      .state("frameTime", &LightAnimator::frameTime);
 }
 
 }  // namespace game

@@ -11,7 +11,9 @@ void RideAutoscooter::step(float dt) {
 }
 
 void RideAutoscooter::reflect(ClassBuilder<RideAutoscooter>& b) {
-  b.field("wagen", &RideAutoscooter::wagen).field("wagen_rot", &RideAutoscooter::wagen_rot);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("wagen", &RideAutoscooter::wagen)
+      .state("wagen_rot", &RideAutoscooter::wagen_rot);
 }
 
 }  // namespace game

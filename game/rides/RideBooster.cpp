@@ -43,9 +43,19 @@ void RideBooster::step(float dt) {
 }
 
 void RideBooster::reflect(ClassBuilder<RideBooster>& b) {
-  b.field("teller", &RideBooster::teller)
-      .field("teller_rotation", &RideBooster::teller_rotation)
-      .field("kreuz_rotation", &RideBooster::kreuz_rotation);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("teller", &RideBooster::teller)
+      .state("kreuze", &RideBooster::kreuze)
+      .state("gondeln", &RideBooster::gondeln)
+      .state("teller_rotation", &RideBooster::teller_rotation)
+      .state("kreuz_rotation", &RideBooster::kreuz_rotation)
+      .state("gondel_start_rot", &RideBooster::gondel_start_rot)
+      .state("gondel_sin1", &RideBooster::gondel_sin1)
+      .state("gondel_sin2", &RideBooster::gondel_sin2)
+      .state("gondel_sin3", &RideBooster::gondel_sin3)
+      .state("gondel_add1", &RideBooster::gondel_add1)
+      .state("gondel_add2", &RideBooster::gondel_add2)
+      .state("gondel_add3", &RideBooster::gondel_add3);
 }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #pragma once
 // The booster: a turntable carrying four crosses, each with four gondolas that swing irregularly
 // about their start angle on a random mix of three slow sine waves.
-#include <array>
+#include <vector>
 
 #include "game/rides/Ride.h"
 
@@ -35,13 +35,17 @@ class RideBooster : public Ride {
 
   const Model& model_;
   Ref<SceneObject> teller;
-  std::array<Ref<SceneObject>, kCrosses> kreuze;
-  std::array<Ref<SceneObject>, kGondolas> gondeln;
+  std::vector<Ref<SceneObject>> kreuze = std::vector<Ref<SceneObject>>(kCrosses);
+  std::vector<Ref<SceneObject>> gondeln = std::vector<Ref<SceneObject>>(kGondolas);
   float teller_rotation = 0.0f;
   float kreuz_rotation = 0.0f;
-  std::array<float, kGondolas> gondel_start_rot{};
-  std::array<float, kGondolas> gondel_sin1{}, gondel_sin2{}, gondel_sin3{};
-  std::array<float, kGondolas> gondel_add1{}, gondel_add2{}, gondel_add3{};
+  std::vector<float> gondel_start_rot = std::vector<float>(kGondolas);
+  std::vector<float> gondel_sin1 = std::vector<float>(kGondolas);
+  std::vector<float> gondel_sin2 = std::vector<float>(kGondolas);
+  std::vector<float> gondel_sin3 = std::vector<float>(kGondolas);
+  std::vector<float> gondel_add1 = std::vector<float>(kGondolas);
+  std::vector<float> gondel_add2 = std::vector<float>(kGondolas);
+  std::vector<float> gondel_add3 = std::vector<float>(kGondolas);
 };
 
 }  // namespace game

@@ -24,13 +24,15 @@ void RideCondor::step(float dt) {
 }
 
 void RideCondor::reflect(ClassBuilder<RideCondor>& b) {
-  b.field("hubwerk", &RideCondor::hubwerk)
-      .field("arme", &RideCondor::arme)
-      .field("hubwerk_ypos", &RideCondor::hubwerk_ypos)
-      .field("arm_rot", &RideCondor::arm_rot)
-      .field("ring_rot", &RideCondor::ring_rot)
-      .field("hubwerk_mode", &RideCondor::hubwerk_mode)
-      .field("hubwerk_timer", &RideCondor::hubwerk_timer);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("hubwerk", &RideCondor::hubwerk)
+      .state("arme", &RideCondor::arme)
+      .state("ring", &RideCondor::ring)
+      .state("hubwerk_ypos", &RideCondor::hubwerk_ypos)
+      .state("arm_rot", &RideCondor::arm_rot)
+      .state("ring_rot", &RideCondor::ring_rot)
+      .state("hubwerk_mode", &RideCondor::hubwerk_mode)
+      .state("hubwerk_timer", &RideCondor::hubwerk_timer);
 }
 
 }  // namespace game

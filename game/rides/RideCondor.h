@@ -1,7 +1,7 @@
 #pragma once
 // The condor: the lifting head waits at the foot of the mast, rises to the top, waits and comes down
 // again, while its arm holder and the gondola rings at the arms' ends keep turning.
-#include <array>
+#include <vector>
 
 #include "game/rides/Ride.h"
 
@@ -20,7 +20,7 @@ class RideCondor : public Ride {
 
   Ref<SceneObject> hubwerk;
   Ref<SceneObject> arme;
-  std::array<Ref<SceneObject>, 4> ring;
+  std::vector<Ref<SceneObject>> ring = std::vector<Ref<SceneObject>>(4);
   float hubwerk_ypos = 3.45f;
   float arm_rot = 0.0f;
   float ring_rot = 0.0f;

@@ -11,7 +11,9 @@ void RideDampfkarussell::step(float dt) {
 }
 
 void RideDampfkarussell::reflect(ClassBuilder<RideDampfkarussell>& b) {
-  b.field("teller", &RideDampfkarussell::teller).field("teller_rot", &RideDampfkarussell::teller_rot);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("teller", &RideDampfkarussell::teller)
+      .state("teller_rot", &RideDampfkarussell::teller_rot);
 }
 
 }  // namespace game

@@ -20,13 +20,15 @@ void RideFlyaway::step(float dt) {
 }
 
 void RideFlyaway::reflect(ClassBuilder<RideFlyaway>& b) {
-  b.field("arm", &RideFlyaway::arm)
-      .field("teller", &RideFlyaway::teller)
-      .field("arm_rot", &RideFlyaway::arm_rot)
-      .field("teller_rot", &RideFlyaway::teller_rot)
-      .field("gondel_rot", &RideFlyaway::gondel_rot)
-      .field("arm_mode", &RideFlyaway::arm_mode)
-      .field("arm_timer", &RideFlyaway::arm_timer);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("arm", &RideFlyaway::arm)
+      .state("teller", &RideFlyaway::teller)
+      .state("gondeln", &RideFlyaway::gondeln)
+      .state("arm_rot", &RideFlyaway::arm_rot)
+      .state("teller_rot", &RideFlyaway::teller_rot)
+      .state("gondel_rot", &RideFlyaway::gondel_rot)
+      .state("arm_mode", &RideFlyaway::arm_mode)
+      .state("arm_timer", &RideFlyaway::arm_timer);
 }
 
 }  // namespace game

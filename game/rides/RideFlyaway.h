@@ -1,7 +1,7 @@
 #pragma once
 // The flyaway: the arm tilts up to 75 degrees and back on a timed cycle; the plate at its end turns,
 // and its 18 gondolas lean back against the arm's tilt.
-#include <array>
+#include <vector>
 
 #include "game/rides/Ride.h"
 
@@ -21,7 +21,7 @@ class RideFlyaway : public Ride {
 
   Ref<SceneObject> arm;
   Ref<SceneObject> teller;
-  std::array<Ref<SceneObject>, kGondolas> gondeln;
+  std::vector<Ref<SceneObject>> gondeln = std::vector<Ref<SceneObject>>(kGondolas);
   float arm_rot = 0.0f;
   float teller_rot = 0.0f;
   float gondel_rot = 0.0f;

@@ -15,12 +15,13 @@ void RideFlyingCircus::step(float dt) {
 }
 
 void RideFlyingCircus::reflect(ClassBuilder<RideFlyingCircus>& b) {
-  b.field("arm1", &RideFlyingCircus::arm1)
-      .field("arm2", &RideFlyingCircus::arm2)
-      .field("gondel", &RideFlyingCircus::gondel)
-      .field("arm1_rot", &RideFlyingCircus::arm1_rot)
-      .field("arm2_rot", &RideFlyingCircus::arm2_rot)
-      .field("gondel_rot", &RideFlyingCircus::gondel_rot);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("arm1", &RideFlyingCircus::arm1)
+      .state("arm2", &RideFlyingCircus::arm2)
+      .state("gondel", &RideFlyingCircus::gondel)
+      .state("arm1_rot", &RideFlyingCircus::arm1_rot)
+      .state("arm2_rot", &RideFlyingCircus::arm2_rot)
+      .state("gondel_rot", &RideFlyingCircus::gondel_rot);
 }
 
 }  // namespace game

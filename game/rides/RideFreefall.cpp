@@ -11,7 +11,9 @@ void RideFreefall::step(float dt) {
 }
 
 void RideFreefall::reflect(ClassBuilder<RideFreefall>& b) {
-  b.field("gondel", &RideFreefall::gondel).field("sin", &RideFreefall::sin);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("gondel", &RideFreefall::gondel)
+      .state("sin", &RideFreefall::sin);
 }
 
 }  // namespace game

@@ -14,11 +14,12 @@ void RideFrisbee::step(float dt) {
 }
 
 void RideFrisbee::reflect(ClassBuilder<RideFrisbee>& b) {
-  b.field("arm", &RideFrisbee::arm)
-      .field("gondel", &RideFrisbee::gondel)
-      .field("arm_rot", &RideFrisbee::arm_rot)
-      .field("arm_sin", &RideFrisbee::arm_sin)
-      .field("gondel_rot", &RideFrisbee::gondel_rot);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("arm", &RideFrisbee::arm)
+      .state("gondel", &RideFrisbee::gondel)
+      .state("arm_rot", &RideFrisbee::arm_rot)
+      .state("arm_sin", &RideFrisbee::arm_sin)
+      .state("gondel_rot", &RideFrisbee::gondel_rot);
 }
 
 }  // namespace game

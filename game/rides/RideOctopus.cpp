@@ -25,11 +25,14 @@ void RideOctopus::step(float dt) {
 }
 
 void RideOctopus::reflect(ClassBuilder<RideOctopus>& b) {
-  b.field("dreharm", &RideOctopus::dreharm)
-      .field("dreharm_rot", &RideOctopus::dreharm_rot)
-      .field("arm_rot", &RideOctopus::arm_rot)
-      .field("arm_sin", &RideOctopus::arm_sin)
-      .field("kreuz_rot", &RideOctopus::kreuz_rot);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("dreharm", &RideOctopus::dreharm)
+      .state("arm", &RideOctopus::arm)
+      .state("kreuz", &RideOctopus::kreuz)
+      .state("dreharm_rot", &RideOctopus::dreharm_rot)
+      .state("arm_rot", &RideOctopus::arm_rot)
+      .state("arm_sin", &RideOctopus::arm_sin)
+      .state("kreuz_rot", &RideOctopus::kreuz_rot);
 }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #pragma once
 // The octopus: a turning hub with four arms that rise and fall in alternation, a spinning cross of
 // gondolas at the end of each.
-#include <array>
+#include <vector>
 
 #include "game/rides/Ride.h"
 
@@ -18,8 +18,8 @@ class RideOctopus : public Ride {
 
  private:
   Ref<SceneObject> dreharm;
-  std::array<Ref<SceneObject>, 4> arm;
-  std::array<Ref<SceneObject>, 4> kreuz;
+  std::vector<Ref<SceneObject>> arm = std::vector<Ref<SceneObject>>(4);
+  std::vector<Ref<SceneObject>> kreuz = std::vector<Ref<SceneObject>>(4);
   float dreharm_rot = 0.0f;
   float arm_rot = 0.0f;
   float arm_sin = 0.0f;

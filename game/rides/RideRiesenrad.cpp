@@ -18,7 +18,11 @@ void RideRiesenrad::step(float dt) {
 }
 
 void RideRiesenrad::reflect(ClassBuilder<RideRiesenrad>& b) {
-  b.field("rad_main", &RideRiesenrad::rad_main).field("rad_rotation", &RideRiesenrad::rad_rotation);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("rad_main", &RideRiesenrad::rad_main)
+      .state("gondel", &RideRiesenrad::gondel)
+      .state("gondel_rotation", &RideRiesenrad::gondel_rotation)
+      .state("rad_rotation", &RideRiesenrad::rad_rotation);
 }
 
 }  // namespace game

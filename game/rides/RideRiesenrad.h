@@ -1,7 +1,7 @@
 #pragma once
 // The big wheel: the wheel turns about z while its 24 gondolas turn back by the same angle, so they
 // hang level.
-#include <array>
+#include <vector>
 
 #include "game/rides/Ride.h"
 
@@ -19,8 +19,8 @@ class RideRiesenrad : public Ride {
   static constexpr int kGondolas = 24;
 
   Ref<SceneObject> rad_main;
-  std::array<Ref<SceneObject>, kGondolas> gondel;
-  std::array<float, kGondolas> gondel_rotation{};
+  std::vector<Ref<SceneObject>> gondel = std::vector<Ref<SceneObject>>(kGondolas);
+  std::vector<float> gondel_rotation = std::vector<float>(kGondolas);
   float rad_rotation = 0.0f;
 };
 

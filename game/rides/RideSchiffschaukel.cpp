@@ -11,7 +11,9 @@ void RideSchiffschaukel::step(float dt) {
 }
 
 void RideSchiffschaukel::reflect(ClassBuilder<RideSchiffschaukel>& b) {
-  b.field("gondelarm", &RideSchiffschaukel::gondelarm).field("gondelarm_sin", &RideSchiffschaukel::gondelarm_sin);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("gondelarm", &RideSchiffschaukel::gondelarm)
+      .state("gondelarm_sin", &RideSchiffschaukel::gondelarm_sin);
 }
 
 }  // namespace game

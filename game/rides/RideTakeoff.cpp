@@ -23,13 +23,15 @@ void RideTakeoff::step(float dt) {
 }
 
 void RideTakeoff::reflect(ClassBuilder<RideTakeoff>& b) {
-  b.field("arm", &RideTakeoff::arm)
-      .field("teller", &RideTakeoff::teller)
-      .field("arm_rot", &RideTakeoff::arm_rot)
-      .field("teller_rot", &RideTakeoff::teller_rot)
-      .field("gondel_rot", &RideTakeoff::gondel_rot)
-      .field("arm_mode", &RideTakeoff::arm_mode)
-      .field("arm_timer", &RideTakeoff::arm_timer);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("arm", &RideTakeoff::arm)
+      .state("teller", &RideTakeoff::teller)
+      .state("gondeln", &RideTakeoff::gondeln)
+      .state("arm_rot", &RideTakeoff::arm_rot)
+      .state("teller_rot", &RideTakeoff::teller_rot)
+      .state("gondel_rot", &RideTakeoff::gondel_rot)
+      .state("arm_mode", &RideTakeoff::arm_mode)
+      .state("arm_timer", &RideTakeoff::arm_timer);
 }
 
 }  // namespace game

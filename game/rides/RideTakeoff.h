@@ -1,7 +1,7 @@
 #pragma once
 // The take-off: the arm tilts from 6.59 up to 55 degrees and back on a timed cycle; the plate at its
 // end turns and its four gondolas spin, neighbours in opposite senses.
-#include <array>
+#include <vector>
 
 #include "game/rides/Ride.h"
 
@@ -21,7 +21,7 @@ class RideTakeoff : public Ride {
 
   Ref<SceneObject> arm;
   Ref<SceneObject> teller;
-  std::array<Ref<SceneObject>, 4> gondeln;
+  std::vector<Ref<SceneObject>> gondeln = std::vector<Ref<SceneObject>>(4);
   float arm_rot = 6.59f;
   float teller_rot = 0.0f;
   float gondel_rot = 0.0f;

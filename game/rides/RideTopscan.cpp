@@ -19,11 +19,13 @@ void RideTopscan::step(float dt) {
 }
 
 void RideTopscan::reflect(ClassBuilder<RideTopscan>& b) {
-  b.field("arm", &RideTopscan::arm)
-      .field("kreuz", &RideTopscan::kreuz)
-      .field("arm_rot", &RideTopscan::arm_rot)
-      .field("kreuz_rot", &RideTopscan::kreuz_rot)
-      .field("gondel_sin", &RideTopscan::gondel_sin);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("arm", &RideTopscan::arm)
+      .state("kreuz", &RideTopscan::kreuz)
+      .state("gondeln", &RideTopscan::gondeln)
+      .state("arm_rot", &RideTopscan::arm_rot)
+      .state("kreuz_rot", &RideTopscan::kreuz_rot)
+      .state("gondel_sin", &RideTopscan::gondel_sin);
 }
 
 }  // namespace game

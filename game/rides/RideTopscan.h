@@ -1,6 +1,6 @@
 #pragma once
 // The top scan: an arm and a cross turning, six gondolas on the cross each swinging with its own offset.
-#include <array>
+#include <vector>
 
 #include "game/rides/Ride.h"
 
@@ -18,7 +18,7 @@ class RideTopscan : public Ride {
  private:
   Ref<SceneObject> arm;
   Ref<SceneObject> kreuz;
-  std::array<Ref<SceneObject>, 6> gondeln;
+  std::vector<Ref<SceneObject>> gondeln = std::vector<Ref<SceneObject>>(6);
   float arm_rot = 0.0f;
   float kreuz_rot = 0.0f;
   float gondel_sin = 0.0f;

@@ -33,13 +33,14 @@ void RideTopspin::step(float dt) {
 }
 
 void RideTopspin::reflect(ClassBuilder<RideTopspin>& b) {
-  b.field("arme", &RideTopspin::arme)
-      .field("gondel", &RideTopspin::gondel)
-      .field("arm_rot", &RideTopspin::arm_rot)
-      .field("gondel_sin", &RideTopspin::gondel_sin)
-      .field("arm_mode", &RideTopspin::arm_mode)
-      .field("arm_timer", &RideTopspin::arm_timer)
-      .field("arm_direction", &RideTopspin::arm_direction);
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("arme", &RideTopspin::arme)
+      .state("gondel", &RideTopspin::gondel)
+      .state("arm_rot", &RideTopspin::arm_rot)
+      .state("gondel_sin", &RideTopspin::gondel_sin)
+      .state("arm_mode", &RideTopspin::arm_mode)
+      .state("arm_timer", &RideTopspin::arm_timer)
+      .state("arm_direction", &RideTopspin::arm_direction);
 }
 
 }  // namespace game

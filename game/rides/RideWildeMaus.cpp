@@ -23,4 +23,10 @@ void RideWildeMaus::step(float) {
   }
 }
 
+void RideWildeMaus::reflect(ClassBuilder<RideWildeMaus>& b) {
+  // All of it is the ride's own: scene data gives only the model.
+  b.state("wagen", &RideWildeMaus::wagen)
+      .state("wagen_anim", &RideWildeMaus::wagen_anim);
+}
+
 }  // namespace game

@@ -3,6 +3,7 @@
 // track, then loops the common track clip for ever.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/anim/ClipAnimation.h"
 #include "game/rides/Ride.h"
@@ -10,6 +11,9 @@
 namespace game {
 
 class RideWildeMaus : public Ride {
+ public:
+  static void reflect(ClassBuilder<RideWildeMaus>& b);
+
  protected:
   void findParts() override;
   void begin() override;
@@ -19,8 +23,8 @@ class RideWildeMaus : public Ride {
   static constexpr int kCars = 7;
   static constexpr const char* kTrackClip = "fahren_loop";
 
-  std::array<Ref<SceneObject>, kCars> wagen;  // wagen_01 .. wagen_07
-  std::array<Ref<eng::ClipAnimation>, kCars> wagen_anim;
+  std::vector<Ref<SceneObject>> wagen = std::vector<Ref<SceneObject>>(kCars);  // wagen_01 .. wagen_07
+  std::vector<Ref<eng::ClipAnimation>> wagen_anim = std::vector<Ref<eng::ClipAnimation>>(kCars);
   std::array<std::string, kCars> startClip_;  // "fahren_init1" .. "fahren_init7"
 };
 

@@ -143,10 +143,10 @@ void CameraRotete::reflect(ClassBuilder<CameraRotete>& b) {
       .field("Mard", &CameraRotete::Mard)
       .field("trgNumber", &CameraRotete::trgNumber)
       .field("GirlButtonCul", &CameraRotete::GirlButtonCul)
-      .field("animPivot", &CameraRotete::animPivot)
-      .field("animPivot2", &CameraRotete::animPivot2)
-      .field("state", &CameraRotete::state)
-      .field("GirlCall", &CameraRotete::GirlCall);
+      .state("animPivot", &CameraRotete::animPivot)
+      .state("animPivot2", &CameraRotete::animPivot2)
+      .state("state", &CameraRotete::state)
+      .state("GirlCall", &CameraRotete::GirlCall);
   b.op("func3", &CameraRotete::func3)
       .op("func4", &CameraRotete::func4)
       .op("func5", &CameraRotete::func5)

@@ -49,8 +49,8 @@ void CatCall::reflect(ClassBuilder<CatCall>& b) {
       .field("anim", &CatCall::anim)
       .field("Audio", &CatCall::Audio)
       .field("but", &CatCall::but)
-      .field("_agent", &CatCall::_agent)
-      .field("isClicked", &CatCall::isClicked);
+      .state("_agent", &CatCall::_agent)
+      .state("isClicked", &CatCall::isClicked);
   b.op("GirlTalk", &CatCall::GirlTalk)
       .op("func1", &CatCall::func1)
       .op("myau", &CatCall::myau)

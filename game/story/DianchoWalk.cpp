@@ -31,8 +31,8 @@ void DianchoWalk::update() {
 void DianchoWalk::reflect(ClassBuilder<DianchoWalk>& b) {
   b.field("target", &DianchoWalk::target)
       .field("agent", &DianchoWalk::agent)
-      .field("dianAninator", &DianchoWalk::dianAninator)
-      .field("isClicked", &DianchoWalk::isClicked);
+      .state("dianAninator", &DianchoWalk::dianAninator)
+      .state("isClicked", &DianchoWalk::isClicked);
   b.op("DiannaWaking", &DianchoWalk::DiannaWaking)
       .op("DiannaWaking2", &DianchoWalk::DiannaWaking2)
       .op("DiannaDance", &DianchoWalk::DiannaDance)

@@ -4,11 +4,13 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/store/SettingsStore.h"
 #include "game/flow/SaveKeys.h"
 
 namespace game {
 
 void GameStart::onStart() {
+  eng::SettingsStore::Batch together(store());  // where to start and the first opening seen: both or neither
   store().setInt(keys::StartSave, 1);
   MardCam->getComponent<eng::FollowCamera>()->setEnabled(false);
   animPivot = MyPivot->getComponent<eng::Animator>();
@@ -68,9 +70,9 @@ void GameStart::reflect(ClassBuilder<GameStart>& b) {
       .field("Shor", &GameStart::Shor)
       .field("Skip", &GameStart::Skip)
       .field("Txt", &GameStart::Txt)
-      .field("animPivot", &GameStart::animPivot)
-      .field("animPivot1", &GameStart::animPivot1)
-      .field("animPivot2", &GameStart::animPivot2);
+      .state("animPivot", &GameStart::animPivot)
+      .state("animPivot1", &GameStart::animPivot1)
+      .state("animPivot2", &GameStart::animPivot2);
   b.op("func3", &GameStart::func3).op("func4", &GameStart::func4).op("func5", &GameStart::func5);
 }
 

@@ -153,6 +153,9 @@ void GameStart1::onTriggerEnter(Collider& other) {
       hide(Box);
       break;
     case 3:  // the girl reached
+      // func7 switches the volume back on under the player, which reads as a new reach; once the
+      // girl has been taken there is no one left to hand over.
+      if (!Girl || !Girl->activeSelf()) break;
       box(object())->setEnabled(false);
       mutbaceffect->play("Mtecucich 0");
       invoke("func7", 0.9);
@@ -221,9 +224,9 @@ void GameStart1::reflect(ClassBuilder<GameStart1>& b) {
       .field("currntTime", &GameStart1::currntTime)
       .field("StartingTime", &GameStart1::StartingTime)
       .field("timeText", &GameStart1::timeText)
-      .field("countdownText", &GameStart1::countdownText)
+      .state("countdownText", &GameStart1::countdownText)
       .field("trgNumber", &GameStart1::trgNumber)
-      .field("animPivot", &GameStart1::animPivot);
+      .state("animPivot", &GameStart1::animPivot);
   b.op("func1", &GameStart1::func1)
       .op("func2", &GameStart1::func2)
       .op("func3", &GameStart1::func3)

@@ -3,6 +3,7 @@
 #include "engine/math/MoveTowards.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/TimelineDirector.h"
 #include "game/ads/SaveSystem.h"
 #include "game/camera/CharacterFootsteps.h"
@@ -100,8 +101,11 @@ void HudController::Reload() {
 
 void HudController::NextLevel() {
   invoke("Mtnel", 4.0);
-  store().setInt(keys::StartSave, 1);
-  store().setString(keys::Race, opshisave);
+  {
+    eng::SettingsStore::Batch together(store());  // where to start and the race won: both or neither
+    store().setInt(keys::StartSave, 1);
+    store().setString(keys::Race, opshisave);
+  }
   MutBac->play("Mtecucich 1");
 }
 
@@ -207,8 +211,8 @@ void HudController::reflect(ClassBuilder<HudController>& b) {
       .field("Canvas", &HudController::Canvas)
       .field("Sound", &HudController::Sound)
       .field("time", &HudController::time)
-      .field("isClicked", &HudController::isClicked)
-      .field("isClicked2", &HudController::isClicked2);
+      .state("isClicked", &HudController::isClicked)
+      .state("isClicked2", &HudController::isClicked2);
   b.staticField("opshisave", &HudController::opshisave);
   b.op("target1", &HudController::target1)
       .op("Reload", &HudController::Reload)

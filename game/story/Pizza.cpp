@@ -14,7 +14,7 @@ void Pizza::PizzaiRejim() {
 }
 
 void Pizza::reflect(ClassBuilder<Pizza>& b) {
-  b.field("Mard", &Pizza::Mard).field("MyPivot", &Pizza::MyPivot).field("animPivot", &Pizza::animPivot);
+  b.field("Mard", &Pizza::Mard).field("MyPivot", &Pizza::MyPivot).state("animPivot", &Pizza::animPivot);
   b.op("PizzaiRejim", &Pizza::PizzaiRejim);
 }
 

@@ -18,7 +18,7 @@ void fartrigger2::wake(Collider& other, bool on) {
 }
 
 void fartrigger2::reflect(ClassBuilder<fartrigger2>& b) {
-  b.field("girl", &fartrigger2::girl).field("ann", &fartrigger2::ann);
+  b.field("girl", &fartrigger2::girl).state("ann", &fartrigger2::ann);
 }
 
 }  // namespace game

@@ -16,15 +16,23 @@ void Samalot::onStart() {
   hide(helnel);
 }
 
+// Once bailed out the aeroplane is crashing and then gone: the board button is not offered again, and
+// a board already under way does not put the player into the wreck.
 void Samalot::onTriggerEnter(Collider& other) {
-  if (other.object().hasTag("dambul") && trgNumber == 1) show(Door);
+  if (other.object().hasTag("dambul") && trgNumber == 1 && !bailedOut) show(Door);
 }
 
-void Samalot::onTriggerExit(Collider&) { hide(Door); }
+// The button goes with the aeroplane; after that the spot is just ground.
+void Samalot::onTriggerExit(Collider&) {
+  if (Door) hide(Door);
+}
 
-void Samalot::func3() { invoke("func5", 0.4); }
+void Samalot::func3() {
+  if (!bailedOut) invoke("func5", 0.4);
+}
 
 void Samalot::func5() {
+  if (bailedOut) return;
   setAircraft(true, true);
   Helic->getComponent<eng::Rigidbody>()->isKinematic = false;
   show(Heliccam);
@@ -36,6 +44,8 @@ void Samalot::func5() {
 }
 
 void Samalot::func6() {
+  bailedOut = true;
+  hide(Door);
   // The body stays physical: the pilotless aeroplane falls.
   setAircraft(false, true);
   setTimeScale(0.3f);
@@ -78,6 +88,7 @@ void Samalot::reflect(ClassBuilder<Samalot>& b) {
       .field("Particl", &Samalot::Particl)
       .field("Gmpun", &Samalot::Gmpun)
       .field("trgNumber", &Samalot::trgNumber)
+      .state("bailedOut", &Samalot::bailedOut)
       .op("func3", &Samalot::func3)
       .op("func5", &Samalot::func5)
       .op("func6", &Samalot::func6)

@@ -35,6 +35,8 @@ class Samalot : public Component {
  private:
   // The animator, engine sound and landing gear; the user control only when `withControls`.
   void setAircraft(bool on, bool withControls);
+
+  bool bailedOut = false;
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "game/vehicles/CopVsCar.h"
 #include "game/vehicles/FlyingCar.h"
 #include "game/vehicles/Helicopter.h"
+#include "game/vehicles/PursuitTarget.h"
 #include "game/vehicles/Samalot.h"
 #include "game/vehicles/UdarParticl.h"
 
@@ -16,6 +17,7 @@ void installVehicles(eng::Runtime& runtime) {
   r.add<Samalot>("Samalot");
   r.add<FlyingCar>("FlyingCar");
   r.add<CopVsCar>("CopVsCar");
+  r.add<PursuitTarget>("PursuitTarget");
   r.add<AutoUdar>("AutoUdar");
   r.add<AutoUdar1, AutoUdar>("AutoUdar1");
   r.add<UdarParticl>("UdarParticl");

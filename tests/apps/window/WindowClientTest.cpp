@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -76,9 +84,9 @@ class WindowClient : public ::testing::Test {
     bin_ = env("CITYGAME_BIN");
   }
 
-  // Runs the game; returns its exit code.
-  int citygame(const std::string& args) {
-    const std::string cmd = "'" + bin_ + "' " + args + " >>'" + (work_ / "out.log").string() + "' 2>&1";
+  // Runs the game (with `environment` set before it, "NAME=value ..."); returns its exit code.
+  int citygame(const std::string& args, const std::string& environment = "") {
+    const std::string cmd = environment + " '" + bin_ + "' " + args + " >>'" + (work_ / "out.log").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -149,6 +157,18 @@ TEST_F(WindowClient, TheShippedCityWithItsInterfaceMovesUnderScriptedInput) {
   EXPECT_NE(texts.find("1000"), std::string::npos) << texts;
 }
 
+TEST_F(WindowClient, WithoutASoundDeviceItSaysSoInOneLineAndPlaysOnSilent) {
+  ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene Street --save-dir '" + (work_ / "save").string() +
+                         "' --size 320x180 --frame-dt 0.0166667 --frames 5",
+                     "SDL_AUDIODRIVER=no-such-driver"),
+            0)
+      << log();
+  const std::string out = log();
+  const auto first = out.find("no sound: ");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("no sound: ", first + 1), std::string::npos) << "one line, not one a frame:\n" << out;
+}
+
 TEST_F(WindowClient, AScenarioInTheWindowLeavesTheSameTraceAsHeadless) {
   const std::string scenario = (source_ / "tests/fixtures/window/pause.json").string();
   const fs::path headless = work_ / "headless.jsonl", window = work_ / "window.jsonl";
@@ -163,6 +183,250 @@ TEST_F(WindowClient, AScenarioInTheWindowLeavesTheSameTraceAsHeadless) {
   const std::string a = readAll(headless), b = readAll(window);
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(a, b);
+}
+
+// The window as a player drives it: the real program in its own process, real X pointer events
+// from xdotool at the places the interface says its controls are, and the trace read at the end.
+class PlayedWindow : public WindowClient {
+ protected:
+  void TearDown() override {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void start(const std::string& args) {
+    const std::string cmd = "exec '" + bin_ + "' " + args + " >>'" + (work_ / "out.log").string() + "' 2>&1";
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  static bool xdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+  // Opens the window on a scene of `data`, keeping the interface's file; the trace it will write.
+  fs::path open(const std::string& data, const std::string& scene) {
+    hud_ = work_ / "hud.txt";
+    const fs::path trace = work_ / "trace.jsonl";
+    start("window --data '" + data + "' --scene '" + scene + "' --save-dir '" + (work_ / "save").string() +
+          "' --size 640x360 --trace '" + trace.string() + "' --hud-file '" + hud_.string() + "'");
+    return trace;
+  }
+  bool running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
+  // Asks the window to close as its close button would (SDL turns the signal into a quit event).
+  int close() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    return finish(std::chrono::seconds(60));
+  }
+  // Waits for the program to end by itself; its exit code, or -1.
+  int finish(std::chrono::seconds limit) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      if (!running()) {
+        pid_ = -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
+  // The box of what the interface shows as `entry` ("[Play]"), once it shows it.
+  std::optional<std::array<int, 4>> waitFor(const std::string& entry, std::chrono::seconds limit = std::chrono::seconds(90)) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end && running();) {
+      std::istringstream in(readAll(hud_));
+      std::string line;
+      while (std::getline(in, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos || line.substr(0, tab) != entry) continue;
+        std::array<int, 4> b{};
+        std::istringstream(line.substr(tab + 1)) >> b[0] >> b[1] >> b[2] >> b[3];
+        return b;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+  }
+  bool gone(const std::string& entry) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); std::chrono::steady_clock::now() < end;) {
+      if (readAll(hud_).find(entry + "\t") == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // A real click at the centre of the box, in the window's own coordinates.
+  bool click(const std::array<int, 4>& box) {
+    const std::string cmd = "xdotool search --sync --name '^City$' mousemove --window %1 " +
+                            std::to_string(box[0] + box[2] / 2) + " " + std::to_string(box[1] + box[3] / 2) +
+                            " click 1 >>'" + (work_ / "out.log").string() + "' 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+  // A real drag: the button goes down at the box's centre, the pointer moves by (dx, dy) and holds
+  // there for `seconds`, then lets go.
+  bool drag(const std::array<int, 4>& box, int dx, int dy, double seconds) {
+    const int x = box[0] + box[2] / 2, y = box[1] + box[3] / 2;
+    const std::string cmd = "xdotool search --sync --name '^City$' mousemove --window %1 " + std::to_string(x) + " " +
+                            std::to_string(y) + " mousedown 1 mousemove --window %1 " + std::to_string(x + dx) + " " +
+                            std::to_string(y + dy) + " sleep " + std::to_string(seconds) + " mouseup 1 >>'" +
+                            (work_ / "out.log").string() + "' 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+  // A real key press, with the window focused as a player's click would leave it.
+  bool key(const std::string& name) {
+    const std::string cmd = "xdotool search --sync --name '^City$' windowfocus --sync %1 key " + name + " >>'" +
+                            (work_ / "out.log").string() + "' 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+  bool tap(const std::string& entry) {
+    const auto box = waitFor(entry);
+    return box && click(*box);
+  }
+
+  pid_t pid_ = -1;
+  int status_ = 0;
+  fs::path hud_;
+};
+
+TEST_F(PlayedWindow, AClickThroughTheMenuIntoTheGamePausesContinuesAndQuits) {
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path trace = open((source_ / "data").string(), "Menu");
+  // The menu, then the game's own HUD once the intro has handed over, then the pause panel and out.
+  for (const char* entry : {"[Play]", "[Pause]", "[Continue]"}) ASSERT_TRUE(tap(entry)) << entry << "\n" << log();
+  ASSERT_TRUE(gone("[Continue]")) << readAll(hud_);
+  for (const char* entry : {"[Pause]", "[Exit]"}) ASSERT_TRUE(tap(entry)) << entry << "\n" << log();
+  ASSERT_EQ(finish(std::chrono::seconds(60)), 0) << "the pause panel's Exit quits the game\n" << log();
+
+  std::vector<std::string> pressed;
+  std::istringstream in(readAll(trace));
+  std::string line;
+  bool quit = false;
+  while (std::getline(in, line)) {
+    if (line.find("\"event\":\"application quit\"") != std::string::npos) quit = true;
+    const auto at = line.find("\"event\":\"control pressed\",\"object\":\"");
+    if (at == std::string::npos) continue;
+    const auto from = at + std::string("\"event\":\"control pressed\",\"object\":\"").size();
+    const std::string path = line.substr(from, line.find('"', from) - from);
+    pressed.push_back(path.substr(path.rfind('/') + 1));
+  }
+  EXPECT_EQ(pressed, (std::vector<std::string>{"Play", "Pause", "Continue", "Pause", "Exit"})) << readAll(trace);
+  EXPECT_TRUE(quit);
+}
+
+TEST_F(PlayedWindow, DraggingTheJoystickWithTheMouseWalksThePlayer) {
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path trace = open(fixture(), "Walk");
+  const auto stick = waitFor("(joystick)");
+  ASSERT_TRUE(stick) << log();
+  // Up is forward: the walker reaches the goal four metres ahead while the knob is held there.
+  ASSERT_TRUE(drag(*stick, 0, -(*stick)[3] / 2, 4.0)) << log();
+  ASSERT_EQ(close(), 0) << log();
+  const std::string events = readAll(trace);
+  EXPECT_NE(events.find("\"event\":\"trigger enter\",\"object\":\"Goal\",\"other\":\"Walker\""), std::string::npos)
+      << events;
+}
+
+TEST_F(PlayedWindow, EscapeOpensThePauseThatStopsTheClockAndClosesIt) {
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path trace = open(fixture(), "Walk");
+  ASSERT_TRUE(waitFor("[Pause]")) << log();
+  ASSERT_TRUE(key("Escape")) << log();
+  ASSERT_TRUE(waitFor("[Continue]")) << "Escape presses the pause button\n" << log();
+  ASSERT_TRUE(key("Escape")) << log();
+  ASSERT_TRUE(gone("[Continue]")) << "and, with the panel up, its Continue\n" << readAll(hud_);
+  ASSERT_EQ(close(), 0) << log();
+  const std::string events = readAll(trace);
+  const auto paused = events.find("\"event\":\"control pressed\",\"object\":\"Canvas/Pause\"");
+  const auto resumed = events.find("\"event\":\"control pressed\",\"object\":\"Pause Panel/Continue\"");
+  ASSERT_NE(paused, std::string::npos) << events;
+  ASSERT_NE(resumed, std::string::npos) << events;
+  EXPECT_LT(paused, resumed);
+  // Stood still between the two, and back to its pace after.
+  const auto stopped = events.find("\"event\":\"time scale changed\",\"value\":0", paused);
+  EXPECT_LT(stopped, resumed) << events;
+  EXPECT_NE(events.find("\"event\":\"time scale changed\",\"value\":1", resumed), std::string::npos) << events;
+}
+
+TEST_F(WindowClient, ShadowsFallOnWhatIsBelowNotOnAFixedPlane) {
+  // Looking straight down on a terrace 5 m up, with a slab floating 7 m over it and the sun 30
+  // degrees off the vertical towards +z: the slab's shadow lies 4 m north of it (up on the picture).
+  const fs::path shot = work_ / "terrace.png";
+  ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene Terrace --save-dir '" + (work_ / "save").string() +
+                     "' --size 320x180 --frame-dt 0.0166667 --frames 5 --screenshot 5:'" + shot.string() + "'"),
+            0)
+      << log();
+  const Picture p = load(shot);
+  ASSERT_EQ(p.width, 320) << log();
+  const double shade = p.mean(0.47, 0.36, 0.53, 0.42).luminance();
+  const double lit = p.mean(0.47, 0.58, 0.53, 0.64).luminance();
+  EXPECT_LT(shade, lit * 0.6) << "shadow " << shade << " vs the lit terrace " << lit;
+}
+
+TEST_F(WindowClient, WaterIsDrawnWhereAWaterVolumeIsAndTheGroundReachesTheEdges) {
+  const fs::path shot = work_ / "pool.png";
+  ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene Pool --save-dir '" + (work_ / "save").string() +
+                     "' --size 320x180 --frame-dt 0.0166667 --frames 5 --screenshot 5:'" + shot.string() + "'"),
+            0)
+      << log();
+  const Picture p = load(shot);
+  ASSERT_EQ(p.width, 320) << log();
+  const auto water = p.mean(0.4, 0.6, 0.6, 0.9);
+  EXPECT_GT(water.b, water.r + 30) << "blue-green water in the pool";
+  EXPECT_GT(water.g, water.r + 20);
+  // Beyond the basin there is ground, not a void of sky colour.
+  const auto beyond = p.mean(0.0, 0.0, 0.1, 0.3);
+  EXPECT_GT(beyond.g, beyond.b + 15) << "grass beyond the pool";
+}
+
+TEST_F(WindowClient, TheNightSkyIsDarkWithStars) {
+  const fs::path shot = work_ / "night.png";
+  ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene StreetNight --save-dir '" + (work_ / "save").string() +
+                     "' --size 640x360 --frame-dt 0.0166667 --frames 5 --screenshot 5:'" + shot.string() + "'"),
+            0)
+      << log();
+  const Picture p = load(shot);
+  ASSERT_EQ(p.width, 640) << log();
+  EXPECT_LT(p.mean(0.2, 0.0, 0.8, 0.25).luminance(), 40) << "a dark sky";
+  EXPECT_GT(p.count(0.2, 0.0, 0.8, 0.25, 230, 230, 230, 60), 3) << "with stars in it";
+}
+
+TEST_F(WindowClient, RepeatedModelsAreDrawnAsInstancesNotOneCallEach) {
+  // Fifty cars of a dozen parts each cost the draw calls of one.
+  double calls[2] = {}, instances[2] = {};
+  const char* scenes[2] = {"OneCar", "FiftyCars"};
+  for (int i = 0; i < 2; ++i) {
+    fs::remove(work_ / "out.log");
+    ASSERT_EQ(citygame("window --data '" + fixture() + "' --scene " + scenes[i] + " --save-dir '" +
+                       (work_ / "save").string() + "' --size 320x180 --frame-dt 0.0166667 --frames 3"),
+              0)
+        << log();
+    const std::string out = log();
+    const auto at = out.find(" draw calls and ");
+    ASSERT_NE(at, std::string::npos) << out;
+    calls[i] = std::stod(out.substr(out.rfind(", ", at) + 2));
+    instances[i] = std::stod(out.substr(at + 16));
+  }
+  EXPECT_EQ(calls[1], calls[0]);
+  EXPECT_GE(instances[1], instances[0] * 40) << "every car's parts are sent";
+}
+
+TEST_F(WindowClient, ACapsuleWhoseHeightIsAnimatedDoesNotGrowTheWindowsMemory) {
+  // The pole's height sweeps 1 to 61 m over ten seconds: a new height every frame.
+  if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "/usr/bin/time is not installed";
+  long peak[2] = {};
+  const int frames[2] = {60, 900};
+  for (int i = 0; i < 2; ++i) {
+    fs::remove(work_ / "out.log");
+    // Freed memory is handed back at once under the address checker, so its quarantine does not count.
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0 /usr/bin/time -f 'peak %M' '" + bin_ +
+                            "' window --data '" + fixture() +
+                            "' --scene Stretch --save-dir '" + (work_ / "save").string() +
+                            "' --size 320x180 --frame-dt 0.0166667 --frames " + std::to_string(frames[i]) + " >>'" +
+                            (work_ / "out.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << log();
+    const std::string out = log();
+    const auto at = out.rfind("peak ");
+    ASSERT_NE(at, std::string::npos) << out;
+    peak[i] = std::stol(out.substr(at + 5));
+  }
+  EXPECT_LT(peak[1] - peak[0], 40L * 1024) << "peak " << peak[0] << " KB after 60 frames, " << peak[1] << " KB after 900";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -178,3 +179,35 @@ TEST(AudioSource, ClipEndsAfterItsLengthAndAChangedClipStopsIt) {
 }
 
 }  // namespace
+
+TEST(AudioSource, AnEngineIsLouderTheNearerTheListenerAndMusicIsHeardAlikeEverywhere) {
+  testsupport::TestRuntime t{engineOnly()};
+  t.load({{"objects",
+           {{{"name", "Siren"},
+             {"position", {100, 0, 0}},
+             {"components", {{{"type", "AudioSource"}, {"spatialBlend", 1}, {"minDistance", 5}, {"maxDistance", 200}}}}},
+            {{"name", "Half"},
+             {"position", {100, 0, 0}},
+             {"components", {{{"type", "AudioSource"}, {"spatialBlend", 0.5}, {"minDistance", 5}, {"maxDistance", 200}}}}},
+            {{"name", "Music"}, {"components", {{{"type", "AudioSource"}}}}}}}});
+  const AudioSource& siren = t.get<AudioSource>("Siren");
+  const AudioSource& half = t.get<AudioSource>("Half");
+  const AudioSource& music = t.get<AudioSource>("Music");
+  struct Case {
+    eng::Vec3 listener;
+    float siren, half;
+  } cases[] = {
+      {{100, 0, 0}, 1.0f, 1.0f},      // at the source
+      {{100, 3, 4}, 1.0f, 1.0f},      // within minDistance: full
+      {{90, 0, 0}, 0.5f, 0.75f},      // twice minDistance: half
+      {{80, 0, 0}, 0.25f, 0.625f},    // and half again at every doubling
+      {{-101, 0, 0}, 0.0f, 0.5f},     // beyond maxDistance: silent
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(siren.gainAt(c.listener), c.siren, 1e-5f) << c.listener.x;
+    EXPECT_NEAR(half.gainAt(c.listener), c.half, 1e-5f) << c.listener.x;
+    EXPECT_EQ(music.gainAt(c.listener), 1.0f);
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(siren.gainAt({nan, 0, 0}), 0.0f) << "a listener nowhere hears nothing, not NaN";
+}

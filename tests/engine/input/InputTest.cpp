@@ -262,6 +262,54 @@ TEST_F(InputFixture, TouchpadReadsTheJoystickAxesItNames) {
   EXPECT_EQ(pad.vertical(), 0.0f);  // nobody feeds it: centred
 }
 
+TEST_F(InputFixture, AJoystickThatFeedsAxesDrivesTheInputAxesWhileItIsOn) {
+  t.load({{"objects",
+           {{{"name", "Walk"}, {"components", {{{"type", "Touchpad"}, {"feedsAxes", true}}}}},
+            {{"name", "Look"}, {"components", {{{"type", "Touchpad"}, {"horizontalAxisName", "Look X"}}}}}}}});
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    float horizontal, vertical;
+  };
+  const Case cases[] = {
+      {"deflected", [&] { src.holdJoystick("Horizontal", 0.75f), src.holdJoystick("Vertical", -2.0f); }, 0.75f, -1.0f},
+      {"a fed axis wins", [&] { src.holdAxis("Horizontal", 0.25f); }, 0.25f, -1.0f},
+      {"centred: the keys again", [&] { src.releaseAll(), src.holdKey(Key::D); }, 1.0f, 0.0f},
+      {"switched off", [&] {
+         src.releaseAll();
+         src.holdJoystick("Horizontal", 1.0f);
+         t.get<Touchpad>("Walk").setEnabled(false);
+       }, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    c.set();
+    t.frames(1);
+    EXPECT_EQ(in.axisRaw("Horizontal"), c.horizontal) << c.what;
+    EXPECT_EQ(in.axisRaw("Vertical"), c.vertical) << c.what;
+  }
+  src.releaseAll();
+  src.holdJoystick("Look X", 1.0f);  // a look pad that does not feed leaves the axis alone
+  t.frames(1);
+  EXPECT_FALSE(in.hasAxis("Look X"));
+}
+
+TEST_F(InputFixture, AControllersButtonsJumpConfirmAndGoBack) {
+  const struct {
+    Key key;
+    const char* button;
+  } cases[] = {{Key::GamepadA, "Jump"}, {Key::GamepadA, "Submit"}, {Key::GamepadB, "Cancel"}};
+  for (const auto& c : cases) {
+    src.holdKey(c.key);
+    t.frames(1);
+    EXPECT_TRUE(in.buttonDown(c.button)) << c.button;
+    src.holdKey(c.key, false);
+    t.frames(1);
+    EXPECT_TRUE(in.buttonUp(c.button)) << c.button;
+  }
+  EXPECT_EQ(keyFromName("GamepadY"), Key::GamepadY);
+  EXPECT_STREQ(keyName(Key::GamepadRightShoulder), "GamepadRightShoulder");
+}
+
 // A second source adds to what the scripted one holds; removing it stops its input.
 TEST_F(InputFixture, ExtraSourcesAreMerged) {
   struct Device : InputSource {

@@ -228,5 +228,151 @@ TEST_F(VehicleFixture, EntersTheRaceCarAndOnlyTheTagsItIsGiven) {
   EXPECT_EQ(entry.car(), &t.obj("Street"));
 }
 
+// The player's camera as the game sets it up: the chase camera hands the on-foot view to its orbit rig.
+json playerCamera(Vec3 at = {0, 1, -5}) {
+  return {{"name", "Cam"},
+          {"position", {at.x, at.y, at.z}},
+          {"components",
+           {{{"type", "FollowCamera"}, {"target", "Player/Body"}, {"orbit", "Cam"}, {"damping", 0}, {"handOverTime", 0.5}},
+            {{"type", "OrbitCameraRig"}, {"target", "Player/Body"}, {"distance", 5}, {"height", 1}, {"pitch", 0}}}}};
+}
+
+TEST_F(VehicleFixture, TheChaseViewFollowsTheCarGotIntoTurnsWithTheDragAndGlidesAtEveryHandOver) {
+  t.load({{"objects",
+           {{{"name", "Player"},
+             {"tag", "dambul"},
+             {"children", {{{"name", "Body"}}}},
+             {"components", {{{"type", "CarEntry"}, {"body", "Player/Body"}, {"radius", 6}, {"followCamera", "Cam"}}}}},
+            car("Car", {0, 0, 3}),
+            playerCamera()}}});
+  auto& entry = t.get<CarEntry>("Player");
+  auto& follow = t.get<FollowCamera>("Cam");
+  auto& rig = t.get<OrbitCameraRig>("Cam");
+  SceneObject& cam = t.obj("Cam");
+  SceneObject& carObject = t.obj("Car");
+  t.frames(2);
+  EXPECT_NEAR(glm::distance(cam.position(), Vec3(0, 1, -5)), 0.0f, 1e-3f) << "on foot: the rig's circle";
+
+  t->call(entry, "EnterExit");
+  t.frames(1);
+  EXPECT_LT(glm::distance(cam.position(), Vec3(0, 1, -5)), 0.05f) << "no jump into the car";
+  EXPECT_TRUE(follow.handingOver());
+  t.run(0.6);
+  EXPECT_FALSE(follow.handingOver());
+  EXPECT_NEAR(glm::distance(cam.position(), Vec3(0, 2.5f, -3)), 0.0f, 1e-3f) << "6 m behind the car, 2.5 up";
+
+  auto behindTheCar = [&] {
+    return carObject.position() - glm::normalize(Vec3(carObject.forward().x, 0, carObject.forward().z)) * 6.0f +
+           Vec3(0, 2.5f, 0);
+  };
+  input.holdAxis("Vertical", 1.0f);
+  input.holdAxis("Horizontal", 1.0f);
+  t.run(2.0);
+  input.releaseAxis("Horizontal");
+  input.releaseAxis("Vertical");
+  EXPECT_GT(carObject.eulerAngles().y, 20.0f);
+  EXPECT_NEAR(glm::distance(cam.position(), behindTheCar()), 0.0f, 1e-3f) << "behind it as it turns";
+
+  rig.xAxisValue = 3.0f;  // a drag, as the touch hook would write it
+  t.frames(10);
+  rig.xAxisValue = 0.0f;
+  EXPECT_NEAR(follow.turn(), 30.0f, 1e-3f);
+  EXPECT_GT(glm::distance(cam.position(), behindTheCar()), 2.0f);
+  EXPECT_NEAR(glm::distance(Vec3(cam.position().x, 0, cam.position().z),
+                            Vec3(carObject.position().x, 0, carObject.position().z)),
+              6.0f, 1e-3f) << "turned around the car, as far from it";
+  t.run(8.0);
+  EXPECT_NEAR(follow.turn(), 0.0f, 0.1f) << "left alone it swings back behind";
+
+  t->call(entry, "EnterExit");
+  SceneObject& body = t.obj("Player/Body");
+  t.run(0.6);
+  EXPECT_NEAR(glm::distance(cam.position(), body.position() + Vec3(0, 1, 0)), 5.0f, 1e-3f) << "the rig's circle again";
+  EXPECT_EQ(follow.target.get(), &body);
+}
+
+TEST_F(VehicleFixture, AVehicleCameraGlidesFromThePlayersViewAndBack) {
+  json player = playerCamera();
+  player["tag"] = "MainCamera";
+  player["components"].push_back({{"type", "Camera"}});
+  t.load({{"objects",
+           {{{"name", "Player"}, {"children", {{{"name", "Body"}}}}},
+            {{"name", "Chopper"}, {"position", {20, 0, 0}}},
+            {{"name", "Far Chopper"}, {"position", {500, 0, 0}}},
+            player,
+            {{"name", "Heli"},
+             {"active", false},
+             {"components",
+              {{{"type", "Camera"}},
+               {{"type", "FollowCamera"}, {"target", "Chopper"}, {"distance", 4}, {"height", 2}, {"damping", 0},
+                {"handOverTime", 1}}}}}}}});
+  SceneObject& main = t.obj("Cam");
+  SceneObject& heli = t.obj("Heli");
+  t.frames(2);
+  EXPECT_NEAR(glm::distance(main.position(), Vec3(0, 1, -5)), 0.0f, 1e-3f);
+
+  heli.setActive(true);  // boarding shows the vehicle's camera, then hides the player's
+  main.setActive(false);
+  t.frames(1);
+  EXPECT_LT(heli.position().x, 1.0f) << "it starts from the player's view";
+  t.run(1.1);
+  EXPECT_NEAR(glm::distance(heli.position(), Vec3(20, 2, -4)), 0.0f, 1e-3f);
+
+  heli.setActive(false);  // leaving hides it, then shows the player's again
+  main.setActive(true);
+  t.frames(1);
+  EXPECT_GT(main.position().x, 19.0f) << "back from where the vehicle's view was";
+  t.run(1.1);
+  EXPECT_NEAR(glm::distance(main.position(), Vec3(0, 1, -5)), 0.0f, 1e-3f);
+
+  // From far away it is a cut, not a sweep across the town.
+  t.get<FollowCamera>("Heli").target = &t.obj("Far Chopper");
+  heli.setActive(true);
+  main.setActive(false);
+  t.frames(1);
+  EXPECT_NEAR(glm::distance(heli.position(), Vec3(500, 2, -4)), 0.0f, 1e-3f);
+}
+
+TEST_F(VehicleFixture, TheViewStaysOutOfTheWallBetweenItAndThePlayer) {
+  t.load({{"objects",
+           {{{"name", "Player"}, {"children", {{{"name", "Body"}}}}},
+            {{"name", "Wall"}, {"position", {0, 1, -3}}, {"components", {{{"type", "BoxCollider"}, {"size", {10, 10, 0.5}}}}}},
+            playerCamera()}}});
+  t.frames(2);
+  const Vec3 p = t.obj("Cam").position();
+  EXPECT_GT(p.z, -2.75f) << "in front of the wall's near face, not 5 m back inside or behind it";
+  EXPECT_LT(p.z, -2.5f);
+  t.obj("Wall").setActive(false);
+  t.frames(2);
+  EXPECT_NEAR(t.obj("Cam").position().z, -5.0f, 1e-3f);
+}
+
+TEST_F(VehicleFixture, TheGetInControlShowsByTheCarAndWhileDriving) {
+  t.load({{"objects",
+           {{{"name", "Player"},
+             {"tag", "dambul"},
+             {"children", {{{"name", "Body"}}}},
+             {"components",
+              {{{"type", "CarEntry"}, {"body", "Player/Body"}, {"radius", 6}},
+               {{"type", "CarPrompt"}, {"entry", "Player"}, {"car", "Car"}, {"control", "Get In"}}}}},
+            car("Car", {0, 0, 20}),
+            {{"name", "Get In"}, {"active", false}}}}});
+  auto& entry = t.get<CarEntry>("Player");
+  SceneObject& control = t.obj("Get In");
+  t.frames(1);
+  EXPECT_FALSE(control.activeSelf());
+  t.obj("Player/Body").setPosition({0, 0, 15});
+  t.frames(1);
+  EXPECT_TRUE(control.activeSelf()) << "5 m from the car";
+  t->call(entry, "EnterExit");
+  t.obj("Car").setPosition({0, 0, 200});
+  t.frames(1);
+  EXPECT_TRUE(control.activeSelf()) << "driving: the same control gets out";
+  t->call(entry, "EnterExit");
+  t.obj("Player/Body").setPosition({0, 0, 100});
+  t.frames(1);
+  EXPECT_FALSE(control.activeSelf());
+}
+
 }  // namespace
 }  // namespace eng

@@ -1,15 +1,19 @@
 // Baked navigation meshes: a scene's baked file is used when it was baked from the very colliders
 // and settings loaded, answers every query as the built mesh does, and anything else in its place
 // (stale, cut short, damaged, not ours) is built over, named once in the log, and named by the check.
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
 #include "engine/EngineModules.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavMeshBake.h"
+#include "engine/nav/NavMeshData.h"
 #include "engine/nav/NavMeshWorld.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/TestRuntime.h"
@@ -200,6 +204,80 @@ TEST_F(NavMeshBake, AStaleFileIsBuiltOverQuietlyAndTheCheckNamesIt) {
 TEST_F(NavMeshBake, ASceneWithAMeshButNoFileIsNamedByTheCheck) {
   fs::remove(baked);
   EXPECT_EQ(checked(), std::vector<std::string>{baked.string() + ": scene \"Yard\" has no baked navigation mesh; run citygame bake-nav"});
+}
+
+// Files made to pass the hash and the input key, with tiles Detour would trip on or refuse: each is
+// refused before Detour sees it, built over with one line naming it, and named by the check.
+TEST_F(NavMeshBake, AFileWithAValidHashThatDetourCannotUseIsBuiltOverAndNamedByTheCheck) {
+  NavMeshData good;
+  std::uint64_t key = 0;
+  ASSERT_EQ(readNavMeshFile(baked, good, key), "");
+  ASSERT_GE(good.tiles.size(), 2u);
+  const std::vector<float> expected = answers(*load());
+  auto header = [](std::vector<unsigned char>& tile) {
+    dtMeshHeader h;
+    std::memcpy(&h, tile.data(), sizeof h);
+    return h;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(NavMeshData&)> change;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no room for its links",
+       [&](NavMeshData& d) {
+         auto& t = d.tiles[0];
+         dtMeshHeader h = header(t);
+         const int at = dtAlign4(sizeof(dtMeshHeader)) + dtAlign4(h.vertCount * 12) + dtAlign4(h.polyCount * int(sizeof(dtPoly)));
+         t.erase(t.begin() + at, t.begin() + at + dtAlign4(h.maxLinkCount * int(sizeof(dtLink))));
+         h.maxLinkCount = 0;
+         std::memcpy(t.data(), &h, sizeof h);
+       },
+       "has a broken tile"},
+      {"a vertex at the end of the float range",
+       [](NavMeshData& d) {
+         const float far = 3e38f;
+         std::memcpy(d.tiles[0].data() + dtAlign4(sizeof(dtMeshHeader)), &far, sizeof far);
+       },
+       "has a broken tile"},
+      {"two tiles at one place", [](NavMeshData& d) { d.tiles[1] = d.tiles[0]; }, "has two tiles at one place"},
+      {"no tiles", [](NavMeshData& d) { d.tiles.clear(); }, "has no tiles"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NavMeshData d = good;
+    c.change(d);
+    ASSERT_EQ(writeNavMeshFile(baked, key, d), "");
+    auto rt = load();
+    NavMeshWorld& nav = *NavMeshWorld::of(*rt);
+    EXPECT_EQ(nav.source(), NavMeshWorld::Source::Built);
+    EXPECT_EQ(answers(*rt), expected);
+    EXPECT_EQ(rt->log().count("Navigation: the baked mesh " + baked.string() + " " + c.reason + "; building it instead"), 1u);
+    EXPECT_EQ(checked(), std::vector<std::string>{baked.string() + " " + c.reason + "; run citygame bake-nav"});
+  }
+  // A point too far away for any distance to it to be measured is on no polygon.
+  Vec3 onMesh;
+  EXPECT_FALSE(NavMeshWorld::of(*load())->samplePosition({3e38f, 0, 0}, {2, 4, 2}, onMesh));
+}
+
+// bake-nav writes beside the mesh and moves the file over it: a link planted where that file goes
+// is replaced, never written through.
+TEST_F(NavMeshBake, BakingNeverWritesThroughALinkInPlaceOfItsFileAside) {
+  const fs::path victim = data.parent_path() / (data.filename().string() + "-victim.txt");
+  std::ofstream(victim) << "precious";
+  fs::path aside = baked;
+  aside += ".tmp";
+  fs::remove(baked);
+  fs::create_symlink(victim, aside);
+  const NavBakeResult r = bakeNavMeshes(data, engineOnly, true);
+  EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+  EXPECT_FALSE(fs::is_symlink(baked));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(aside)));
+  EXPECT_EQ(NavMeshWorld::of(*load())->source(), NavMeshWorld::Source::Baked);
+  fs::remove(victim);
 }
 
 }  // namespace

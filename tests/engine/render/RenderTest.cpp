@@ -75,8 +75,11 @@ TEST(Renderer, MeshShapeFromSceneDataAndUnknownShapesRefused) {
   testsupport::TestRuntime t(engineOnly());
   t.load({{"objects",
            {{{"name", "Ball"}, {"components", {{{"type", "MeshRenderer"}, {"mesh", "Sphere"}}}}},
-            {{"name", "Box"}, {"components", {{{"type", "MeshRenderer"}}}}}}}});
+            {{"name", "Box"}, {"components", {{{"type", "MeshRenderer"}}}}},
+            {{"name", "Taxi"}, {"components", {{{"type", "MeshRenderer"}, {"model", "Car"}}}}}}}});
   EXPECT_EQ(t.get<eng::Renderer>("Ball").mesh, eng::MeshShape::Sphere);
+  EXPECT_EQ(t.get<eng::Renderer>("Taxi").model, "Car") << "a generated model named in the data";
+  EXPECT_EQ(t.get<eng::Renderer>("Box").model, "");
   EXPECT_EQ(t.get<eng::Renderer>("Box").mesh, eng::MeshShape::Cube) << "a renderer without a shape draws a cube";
 
   const json bad = {{"objects", {{{"name", "Blob"}, {"components", {{{"type", "MeshRenderer"}, {"mesh", "Blob"}}}}}}}};

@@ -1,6 +1,10 @@
 // The scenario runner's own steps: each expectation passing and failing, field writes, bad addresses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "engine/core/Runtime.h"
 #include "engine/runner/ScenarioRunner.h"
 #include "engine/store/SettingsStore.h"
@@ -263,4 +267,52 @@ TEST(RunnerFile, StoreFromTheSaveFileItself) {
   ScenarioRunner inMemory(memory.rt(), 1.0 / 60.0);
   EXPECT_NE(inMemory.runStep(json::parse(R"({"expect": {"store": "x", "from_file": true, "is": 1}})"), 1).find("no save file"),
             std::string::npos);
+}
+
+// A dump writes only files it makes: never the save or anything beside it, never a file that was
+// there before the scenario (a device, a planted link, someone's notes), and a name cut by a NUL or
+// a write that fails fails the scenario instead of passing it.
+TEST(RunnerFile, DumpsWriteOnlyFilesTheyMake) {
+  namespace fs = std::filesystem;
+  const auto dir = testsupport::freshTempDir();
+  const fs::path save = dir / "save", out = dir / "out";
+  fs::create_directories(out);
+  std::ofstream(out / "notes.txt") << "mine";
+  fs::create_symlink(out / "notes.txt", out / "link.json");
+  {
+    TestRuntime t({.withGame = false, .saveDir = save});
+    for (int i = 0; i < 200; ++i) t->store().setInt("key" + std::to_string(i), i);
+    ScenarioRunner runner(t.rt(), 1.0 / 60.0);
+    struct Case {
+      std::string file;
+      const char* failure;  // "" when the dump is written
+    };
+    const Case cases[] = {
+        {(save / "prefs.sqlite").string(), "would be in the save folder"},
+        {(save / "dump.json").string(), "would be in the save folder"},
+        {(save / ".." / "save" / "prefs.sqlite-wal").string(), "would be in the save folder"},
+        {"/dev/full", "is already there and this scenario did not write it"},
+        {(out / "notes.txt").string(), "is already there and this scenario did not write it"},
+        {(out / "link.json").string(), "is already there and this scenario did not write it"},
+        {(out / "cut.json").string() + std::string(1, '\0') + "rest", "without NUL bytes"},
+        {(out / "missing" / "dump.json").string(), "cannot write the dump file"},
+        {(out / "dump.json").string(), ""},
+        {(out / "dump.json").string(), ""},  // its own file, written again
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.file);
+      const std::string failure = runner.run(json::array({json{{"dump", c.file}}}));
+      if (*c.failure) EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+      else EXPECT_EQ(failure, "");
+    }
+  }
+  std::ifstream notes(out / "notes.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "mine");
+  EXPECT_FALSE(fs::exists(out / "cut.json"));
+  std::ifstream dumped(out / "dump.json");
+  EXPECT_EQ(json::parse(dumped)["store"].size(), 200u);
+  std::vector<std::string> problems;
+  SettingsStore reopened(save / "prefs.sqlite", [&](const std::string& p) { problems.push_back(p); });
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(reopened.getInt("key199", -1), 199);
 }

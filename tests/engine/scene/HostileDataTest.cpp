@@ -2,7 +2,9 @@
 // stays where it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,12 @@ TEST(HostileData, EveryBadFileIsOneClearErrorNamingItAndNothingCrashes) {
        "expected an enumeration value"},
       {"negative enumeration", "scenes/A.json", scene(R"({"type": "Light", "shadows": -1})"), "expected an enumeration value"},
       {"colour past 1", "scenes/A.json", scene(R"({"type": "Light", "color": [2, 0, 0]})"), "expected colour channels from 0 to 1"},
+      {"marker without a target", "scenes/A.json", scene(R"({"type": "MarkerHud", "markers": [{}]})"),
+       "a marker needs a \"target\" object"},
+      {"film time past a day", "scenes/A.json", scene(R"({"type": "TimelineDirector", "time": 1e308})"),
+       "\"time\" must be from 0 to 86400 seconds"},
+      {"film without an end in sight", "scenes/A.json", scene(R"({"type": "TimelineDirector", "duration": 1e308})"),
+       "\"duration\" must be from 0 to 86400 seconds"},
       {"long value quoted", "scenes/A.json", scene(R"({"type": "Holder", "number": ")" + std::string(100000, 'z') + "\"}"),
        "expected an integer, got \"zzzz"},
   };
@@ -114,5 +122,115 @@ TEST(HostileData, EveryBadFileIsOneClearErrorNamingItAndNothingCrashes) {
     }
     EXPECT_TRUE(found) << "wanted: " << c.expected << "\ngot:\n" << (lines.empty() ? std::string("(nothing)") : lines.front().substr(0, 300));
     for (const auto& name : t->scenes().buildList()) EXPECT_EQ(name, "A") << "only plain names reach the build list";
+  }
+}
+
+// Fragments that take in fragments without end, files linked out of the data folder or to what cannot
+// be read, and folder names the system refuses: each is one clear error naming the file, in play and
+// in the check, and nothing is thrown, overflowed or built without bound.
+TEST(HostileData, FragmentsLinksAndTheFileSystemAreOneClearErrorNamingTheFile) {
+  namespace fs = std::filesystem;
+  struct FsCase {
+    std::string name;
+    // Writes the hostile part into the data folder and returns the folder to load (the same one,
+    // unless the folder's own name is the fault).
+    std::function<fs::path(const fs::path& data, const fs::path& outside)> make;
+    std::string expected;
+  };
+  auto fragment = [](const fs::path& data, const std::string& name, const std::string& objects) {
+    writeFile(data / "parts" / (name + ".json"), R"({"objects": [)" + objects + "]}");
+  };
+  auto includes = [](const std::string& name) {
+    return R"({"objects": [{"name": "Start", "include": ")" + name + R"("}]})";
+  };
+  const std::vector<FsCase> cases = {
+      {"a chain of 10,000 fragments",
+       [&](const fs::path& data, const fs::path&) {
+         writeFile(data / "scenes/A.json", includes("F0"));
+         for (int i = 0; i < 10000; ++i)
+           fragment(data, "F" + std::to_string(i), R"({"name": "N", "include": "F)" + std::to_string(i + 1) + "\"}");
+         return data;
+       },
+       "F31.json: object \"Start/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N\": fragment \"F32\" is "
+       "included 33 fragments deep; at most 32 are"},
+      {"fragments that each take in the next twice",
+       [&](const fs::path& data, const fs::path&) {
+         writeFile(data / "scenes/A.json", includes("D0"));
+         for (int i = 0; i < 23; ++i) {
+           const std::string next = "D" + std::to_string(i + 1);
+           fragment(data, "D" + std::to_string(i),
+                    R"({"name": "a", "include": ")" + next + R"("}, {"name": "b", "include": ")" + next + "\"}");
+         }
+         fragment(data, "D23", R"({"name": "leaf"})");
+         return data;
+       },
+       "makes more than 5000 objects; the rest are not made"},
+      {"a scene linked out of the data folder",
+       [](const fs::path& data, const fs::path& outside) {
+         writeFile(outside / "A.json", R"({"objects": [{"name": "Start"}]})");
+         fs::remove(data / "scenes/A.json");
+         fs::create_symlink(outside / "A.json", data / "scenes/A.json");
+         return data;
+       },
+       "scenes/A.json: leads outside the data folder"},
+      {"a fragment linked out of the data folder",
+       [&](const fs::path& data, const fs::path& outside) {
+         writeFile(data / "scenes/A.json", includes("P"));
+         writeFile(outside / "P.json", R"({"objects": [{"name": "Secret"}]})");
+         fs::create_directories(data / "parts");
+         fs::create_symlink(outside / "P.json", data / "parts/P.json");
+         return data;
+       },
+       "parts/P.json: leads outside the data folder"},
+      {"a template linked out of the data folder",
+       [](const fs::path& data, const fs::path& outside) {
+         writeFile(outside / "T.json", R"({"name": "T"})");
+         fs::create_directories(data / "templates");
+         fs::create_symlink(outside / "T.json", data / "templates/T.json");
+         return data;
+       },
+       "templates/T.json: leads outside the data folder"},
+      {"assets.json linked to itself",
+       [](const fs::path& data, const fs::path&) {
+         fs::create_symlink(data / "assets.json", data / "assets.json");
+         return data;
+       },
+       "assets.json: cannot be read (Too many levels of symbolic links)"},
+      {"settings linked to a kernel file",
+       [](const fs::path& data, const fs::path&) {
+         fs::create_symlink("/proc/self/pagemap", data / "settings.json");
+         return data;
+       },
+       "settings.json: cannot be read"},
+      {"a data folder name past the system's limit",
+       [](const fs::path& data, const fs::path&) { return data / std::string(300, 'x'); },
+       "xxxxxxxxxx/build.json: cannot be read (File name too long)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dir = testsupport::freshTempDir("links");
+    const auto data = dir / "data", outside = dir / "data2";  // a neighbour whose name starts the same
+    writeFile(data / "build.json", R"({"scenes": ["A"]})");
+    writeFile(data / "scenes/A.json", R"({"objects": [{"name": "Start"}]})");
+    const fs::path loaded = c.make(data, outside);
+    TestRuntime t({.withGame = false, .dataDir = loaded});
+    t->scenes().setObjectLimit(5000);
+    // What `citygame check` prints: the start's errors, then the check's.
+    std::vector<std::string> checked, played;
+    for (const auto& l : t->log().lines()) checked.push_back(l.text);
+    for (const auto& e : t->scenes().check()) checked.push_back(e);
+    if (t->scenes().inBuildList("A")) t->scenes().loadNow("A");
+    if (t->scenes().hasTemplate("T")) t->scenes().instantiateTemplate("T");
+    for (const auto& l : t->log().lines()) played.push_back(l.text);
+    for (const auto* lines : {&checked, &played}) {
+      bool found = false;
+      for (const auto& l : *lines) {
+        found = found || l.find(c.expected) != std::string::npos;
+        EXPECT_LT(l.size(), 2000u);
+      }
+      EXPECT_TRUE(found) << (lines == &checked ? "the check" : "play") << " names it; wanted: " << c.expected << "\ngot: "
+                         << (lines->empty() ? std::string("(nothing)") : lines->front().substr(0, 300));
+    }
+    EXPECT_EQ(t->findPath("Secret"), nullptr);
   }
 }

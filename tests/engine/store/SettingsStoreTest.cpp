@@ -838,6 +838,36 @@ TEST_F(SettingsStoreTest, WritesLostToAnotherWriterAreReportedOnceAndSavedLater)
   EXPECT_EQ(problems_.size(), 1u);
 }
 
+// Keys written in one batch are saved together: while another writer holds the lock none of them is
+// in the file (the getters see them), and the next write that succeeds saves them all at once.
+TEST_F(SettingsStoreTest, ABatchIsSavedWholeOrNotAtAll) {
+  SettingsStore store(db_, sink());
+  {
+    SettingsStore::Batch purchase(store);
+    store.setString("Car0", "");
+    store.setInt("player_money", 0);
+    EXPECT_EQ(query(db_, "SELECT count(*) FROM prefs"), (Rows{{"0"}}));  // not before the batch ends
+  }
+  EXPECT_EQ(query(db_, "SELECT key, value FROM prefs ORDER BY key"), (Rows{{"Car0", ""}, {"player_money", "0"}}));
+  {
+    RawDb other(db_);
+    other.exec("BEGIN IMMEDIATE");
+    {
+      SettingsStore::Batch purchase(store);
+      store.setString("Car1", "");
+      store.setInt("player_money", -7000);
+    }
+    EXPECT_EQ(problems_.size(), 1u);
+    EXPECT_EQ(store.getInt("player_money"), -7000);
+    other.exec("ROLLBACK");
+  }
+  EXPECT_EQ(query(db_, "SELECT key, value FROM prefs ORDER BY key"), (Rows{{"Car0", ""}, {"player_money", "0"}}));
+  store.setInt("volume", 1);
+  EXPECT_EQ(query(db_, "SELECT key, value FROM prefs ORDER BY key"),
+            (Rows{{"Car0", ""}, {"Car1", ""}, {"player_money", "-7000"}, {"volume", "1"}}));
+  EXPECT_EQ(problems_.size(), 1u);
+}
+
 // ---- binding and observing ------------------------------------------------------------------------
 
 TEST_F(SettingsStoreTest, KeysAndValuesAreBoundAsParameters) {

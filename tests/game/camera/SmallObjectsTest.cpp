@@ -83,7 +83,7 @@ TEST(RandomPosition, OffsetsAddUpEveryTwentySixSecondsFromTheStart) {
                    {{"rotation", {0, 90, 0}},
                     {"children",
                      {object("Hopper",
-                             {{{"type", "RandomPosition"}, {"positions", {{0, 0, 1}}}, {"rotate", {{0, 45, 0}}}}},
+                             {{{"type", "RandomPosition"}, {"positions", {{0, 0, 1}}}, {"rotate", json::array({{{"euler", {0, 45, 0}}}})}}},
                              {{"position", {0, 0, 0}}})}}})}}});
   const auto z = [&] { return t.obj("Parent/Hopper").localPosition().z; };
   t.frames(1);
@@ -107,7 +107,8 @@ TEST(RandomPosition, AnEmptyListSkipsItsHalfOfTheHop) {
     eng::Vec3 euler;
   };
   const std::vector<Case> cases{
-      {json::array(), {{0, 30, 0}}, "no positions;", {0, 0, 0}, {0, 30, 0}},
+      // A rotation as [x, y, z, w]: 30 degrees about y.
+      {json::array(), {{0, 0.258819, 0, 0.965926}}, "no positions;", {0, 0, 0}, {0, 30, 0}},
       {{{1, 0, 0}}, json::array(), "no rotations;", {1, 0, 0}, {0, 0, 0}},
       {json::array(), json::array(), "no positions or rotations;", {0, 0, 0}, {0, 0, 0}},
   };

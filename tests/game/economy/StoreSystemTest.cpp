@@ -2,9 +2,14 @@
 // copy templates or move scene vehicles, and purchases that survive a restart.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/math/Euler.h"
+#include "engine/store/SettingsStore.h"
 #include "tests/game/economy/EconomyFixture.h"
 
 using economytest::EconomyTest;
@@ -156,6 +161,46 @@ TEST_F(EconomyTest, RestartKeepsPurchasesCoinsAndBalance) {
     EXPECT_TRUE(t.obj("Canvas/Buy0").activeSelf());
     EXPECT_TRUE(t->findPath("Coin4"));  // a collected coin comes back with its scene
   }
+}
+
+// A purchase is one save: killed the moment its first key is written (before the second), the game
+// comes back with the car and the balance both as they were, never a free car.
+TEST_F(EconomyTest, AKillInTheMiddleOfAPurchaseKeepsTheCarAndTheBalanceTogether) {
+  const auto save = testsupport::freshTempDir();
+  {
+    TestRuntime t(economytest::options(save));
+    t->store().setInt("player_money", 5000);
+  }
+  const pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    auto* t = new TestRuntime(economytest::options(save));  // never destroyed: no close
+    economytest::openShop(*t);
+    (*t)->store().setObserver([](const eng::StoreEvent& e) {
+      if (e.key == "Car0" || e.key == "player_money") raise(SIGKILL);
+    });
+    economytest::press(*t, "Canvas/Buy0");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  eng::StoreEntry car, money;
+  bool hasCar = false, hasMoney = false;
+  ASSERT_EQ(eng::SettingsStore::readFromFile(save / "prefs.sqlite", "Car0", car, hasCar), "");
+  ASSERT_EQ(eng::SettingsStore::readFromFile(save / "prefs.sqlite", "player_money", money, hasMoney), "");
+  ASSERT_TRUE(hasMoney);
+  EXPECT_FALSE(hasCar) << "the car was saved without its price";
+  EXPECT_EQ(money.value, 5000);
+
+  // Not killed, both are saved.
+  TestRuntime t(economytest::options(save));
+  economytest::openShop(t);
+  ASSERT_TRUE(economytest::press(t, "Canvas/Buy0"));
+  ASSERT_EQ(eng::SettingsStore::readFromFile(save / "prefs.sqlite", "Car0", car, hasCar), "");
+  ASSERT_EQ(eng::SettingsStore::readFromFile(save / "prefs.sqlite", "player_money", money, hasMoney), "");
+  EXPECT_TRUE(hasCar);
+  EXPECT_EQ(money.value, 0);
 }
 
 }  // namespace

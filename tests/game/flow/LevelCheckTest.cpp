@@ -85,3 +85,48 @@ TEST(LevelCheck, AGameClassNoSceneUsesIsReported) {
   EXPECT_EQ(all.find("class Rigidbody "), std::string::npos) << "the runtime's own classes are no finding";
   EXPECT_EQ(all.find("class Button "), std::string::npos);
 }
+
+// The designer's check reads scenes and fragments as the game does: a file nested past the reader's
+// limit is its one error, not a crash of the check's own walk.
+TEST(LevelCheck, DeeplyNestedScenesAndFragmentsAreOneErrorEach) {
+  const auto dir = testsupport::freshTempDir();
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += R"({"name": "N", "include": "Deep", "children": [)";
+  for (int i = 0; i < 100000; ++i) deep += "]}";
+  std::filesystem::create_directories(dir / "scenes");
+  std::filesystem::create_directories(dir / "parts");
+  std::ofstream(dir / "build.json") << R"({"scenes": ["A", "B"]})";
+  std::ofstream(dir / "scenes" / "B.json") << R"({"objects": [{"name": "Door", "include": "Deep"}]})";
+  std::ofstream(dir / "scenes" / "A.json") << R"({"objects": [)" << deep << "]}";
+  std::ofstream(dir / "parts" / "Deep.json") << R"({"objects": [)" << deep << "]}";
+  testsupport::TestRuntime t({.dataDir = dir});
+  const auto problems = game::levelCheck(t.rt());
+  std::string all;
+  for (const auto& p : problems) all += p + "\n";
+  EXPECT_NE(all.find("A.json: nested deeper than 128 levels"), std::string::npos) << all;
+  EXPECT_NE(all.find("Deep.json: nested deeper than 128 levels"), std::string::npos) << all;
+}
+
+// What play reports when a scene starts (a part a ride's model lacks, a reference the data leaves
+// unset) the check names first: each scene of the build list is started alone for its first frames.
+TEST(LevelCheck, WhatAStartingSceneReportsIsAFinding) {
+  const auto dir = testsupport::freshTempDir();
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "build.json") << R"({"scenes": ["A"]})";
+  std::ofstream(dir / "scenes" / "A.json") << R"({"objects": [
+    {"name": "Ride", "components": [{"type": "RideFrisbee"}], "children": [{"name": "plattform"}]},
+    {"name": "Opening", "components": [{"type": "GameStart"}]}
+  ]})";
+  testsupport::TestRuntime t({.dataDir = dir});
+  EXPECT_TRUE(t->scenes().check().empty()) << "the scene itself loads";
+  const auto problems = game::levelCheck(t.rt());
+  std::string all;
+  for (const auto& p : problems) all += p + "\n";
+  EXPECT_NE(all.find("scene \"A\", when it starts: RideFrisbee on \"Ride\": the model has no \"plattform/staender/arm\" under "
+                     "\"Ride\"; the ride stays still"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("scene \"A\", when it starts: Missing reference in scene \"A\", object \"Opening\", component GameStart"),
+            std::string::npos)
+      << all;
+}

@@ -1,6 +1,7 @@
 // The fairground rides, each on a bare model with its part names, stepped by real frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -316,4 +317,45 @@ TEST_F(RidesTest, RideWithAMissingPartReportsItOnceAndStandsStill) {
   t.frames(30);
   EXPECT_EQ(t->log().count("RideFlyingCircus on \"Circus\": the model has no \"arm2\" under \"arm1\""), 1u);
   EXPECT_TRUE(poseIs(t.obj("Circus/plattform/staender/arm1"), {0, 0, 0}));
+}
+
+// A ride's angles, phases, timers and parts are its own: a scene that sets one does not load.
+TEST_F(RidesTest, SceneDataCannotSetARidesState) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"RideAutoscooter", "wagen_rot"},     {"RideBooster", "gondel_sin1"},      {"RideBreakdancer", "kreuz_rotation"},
+      {"RideCondor", "hubwerk_mode"},       {"RideDampfkarussell", "teller_rot"}, {"RideFlyaway", "arm_timer"},
+      {"RideFlyingCircus", "arm2_rot"},     {"RideFreefall", "sin"},             {"RideFrisbee", "arm_sin"},
+      {"RideOctopus", "kreuz_rot"},         {"RideRiesenrad", "gondel_rotation"}, {"RideSchiffschaukel", "gondelarm_sin"},
+      {"RideTakeoff", "arm_rot"},           {"RideTopscan", "gondel_sin"},       {"RideTopspin", "arm_direction"},
+      {"RideWildeMaus", "wagen"},
+  };
+  for (const auto& [type, key] : cases) {
+    SCOPED_TRACE(type);
+    json components = ride(type);
+    components[0][key] = 100;
+    std::vector<std::string> errors;
+    EXPECT_EQ(t->scenes().loadFromJson("Fair", {{"objects", {{{"name", "Ride"}, {"components", components}}}}}, false,
+                                       &errors),
+              nullptr);
+    const std::string wanted = std::string("field \"") + key + "\": private state of the script";
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(wanted) != std::string::npos; }))
+        << (errors.empty() ? std::string("no error") : errors.front());
+  }
+}
+
+// ... and yet every table of it reads back, the per-gondola ones included.
+TEST_F(RidesTest, BoosterStateTablesReadBackPerGondola) {
+  load(model("Booster", ride("RideBooster"), kBooster));
+  t.frames(1);
+  const auto& booster = *t.obj("Booster").components()[0];
+  for (const char* name : {"gondel_start_rot", "gondel_sin1", "gondel_sin2", "gondel_sin3", "gondel_add1", "gondel_add2",
+                           "gondel_add3", "gondeln"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(field(booster, name).size(), 16u);
+  }
+  for (const auto& rate : field(booster, "gondel_add2")) {
+    EXPECT_GE(rate.get<float>(), 0.2f);
+    EXPECT_LE(rate.get<float>(), 3.0f);
+  }
+  EXPECT_EQ(field(booster, "kreuze")[3], "Booster/plattform_typ_01b/teller_null/teller/kreuz4");
 }

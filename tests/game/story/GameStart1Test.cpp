@@ -203,8 +203,8 @@ TEST_F(GameStart1Test, JumpThenSwim) {
 }
 
 // The volume's own collider is off for 0.9 s; switched on again under the player, it reports a new
-// entry, so the fade and the hand-over come again while the player stays.
-TEST_F(GameStart1Test, ReachingTheGirlSwapsHerForTheCarriedOneAndReentersWhileStaying) {
+// entry, but with the girl taken there is nothing to hand over: one fade, and no errors.
+TEST_F(GameStart1Test, ReachingTheGirlSwapsHerForTheCarriedOneOncePerReach) {
   runTo(22);
   moveTo("Mard", "Reach");
   const double reached = t->time().time();
@@ -220,12 +220,14 @@ TEST_F(GameStart1Test, ReachingTheGirlSwapsHerForTheCarriedOneAndReentersWhileSt
   EXPECT_TRUE(colliderOn("Punkt2"));
   EXPECT_TRUE(shown("Mard/Carried Girl"));
 
-  runTo(reached + 1.1);
-  const auto fades = playedAt(t, "Fade", "Mtecucich 0");
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_NEAR(fades[1] - fades[0], 0.9, 2 * kDt);
-  EXPECT_FALSE(colliderOn("Reach"));
+  runTo(reached + 3.0);
+  EXPECT_EQ(playedAt(t, "Fade", "Mtecucich 0").size(), 1u);
+  EXPECT_TRUE(colliderOn("Reach"));
+  EXPECT_EQ(t->log().count("Missing reference"), 0u);
   moveTo("Mard", nullptr);
+  moveTo("Mard", "Reach");
+  runTo(t->time().time() + 1.0);
+  EXPECT_EQ(playedAt(t, "Fade", "Mtecucich 0").size(), 1u);
 }
 
 TEST_F(GameStart1Test, AshoreFreezesTheCountdownAndLeavesAfterAnInterstitial) {

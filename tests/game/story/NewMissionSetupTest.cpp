@@ -265,8 +265,8 @@ TEST(NewMissionData, IndicesThatScenesDataMustReachAreLoadErrorsNamingTheObject)
     component["type"] = "NewMission";
     const nlohmann::json scene = {
         {"objects",
-         {{{"name", "Hud"}, {"components", {{{"type", "MarkerHud"}, {"markers", std::vector<nlohmann::json>(17, nlohmann::json::object())}}}}},
-          {{"name", "ShortHud"}, {"components", {{{"type", "MarkerHud"}, {"markers", std::vector<nlohmann::json>(3, nlohmann::json::object())}}}}},
+         {{{"name", "Hud"}, {"components", {{{"type", "MarkerHud"}, {"markers", std::vector<nlohmann::json>(17, {{"target", "Hud"}})}}}}},
+          {{"name", "ShortHud"}, {"components", {{{"type", "MarkerHud"}, {"markers", std::vector<nlohmann::json>(3, {{"target", "ShortHud"}})}}}}},
           {{"name", "Volume"}, {"components", {component}}}}}};
     std::vector<std::string> errors;
     const eng::Scene* loaded = t->scenes().loadFromJson("Chain", scene, false, &errors, "Chain.json");

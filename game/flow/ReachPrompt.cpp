@@ -1,0 +1,30 @@
+#include "game/flow/ReachPrompt.h"
+
+#include <glm/geometric.hpp>
+
+namespace game {
+
+int ReachPrompt::applies() {
+  const eng::CarEntry* e = entry.get();
+  if (!e) return 0;
+  if (!car && e->driving()) lastCar_ = e->car();
+  const SceneObject* c = car ? car.get() : lastCar_.get();
+  if (!c) return car ? 0 : -1;
+  if (e->driving()) return e->car() == c ? 1 : 0;
+  const SceneObject& body = e->body ? *e->body : e->object();
+  return body.activeInHierarchy() && c->activeInHierarchy() && glm::distance(body.position(), c->position()) <= e->radius ? 1 : 0;
+}
+
+void ReachPrompt::update() {
+  const int want = applies();
+  if (want < 0 || want == shown_) return;
+  shown_ = want;
+  for (const auto& t : targets)
+    if (t) t->setActive(want == 1);
+}
+
+void ReachPrompt::reflect(ClassBuilder<ReachPrompt>& b) {
+  b.field("entry", &ReachPrompt::entry).field("car", &ReachPrompt::car).field("targets", &ReachPrompt::targets);
+}
+
+}  // namespace game
