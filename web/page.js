@@ -81,7 +81,11 @@
   }
   for (const type of ['pointerup', 'touchend', 'keydown']) window.addEventListener(type, firstGesture, true);
 
+  let lastError = '';
   const canvas = document.getElementById('canvas');
+  // Pinch and double-tap zoom would scale the page instead of reaching the game.
+  document.addEventListener('gesturestart', (e) => e.preventDefault());
+  document.addEventListener('dblclick', (e) => e.preventDefault());
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
   // A lost WebGL context (a phone reclaiming memory) cannot be drawn on again: say so.
   canvas.addEventListener('webglcontextlost', (e) => { e.preventDefault(); fail('The graphics were lost: reload the page.'); });
@@ -90,14 +94,14 @@
     canvas,
     arguments: [],
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    printErr: (text) => { lastError = text; console.warn(text); },
     preRun: [],
     citygameSyncSave: syncSave,
     citygameStarted: () => {
       loading.classList.add('done');
       window.citygame.started = true;
     },
-    citygameFailed: () => fail('The game could not start: the console says why.'),
+    citygameFailed: () => fail(`The game could not start: ${lastError || 'the console says why'}.`),
     onAbort: (what) => fail(`The game stopped: ${what}`),
   };
   window.Module = Module;

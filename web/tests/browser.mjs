@@ -74,7 +74,7 @@ execFileSync(opt.native, ['play', '--data', join(opt.source, 'data'), '--save-di
   '--scenario', scenarioFile, '--trace', join(opt.work, 'native-trace.jsonl')], { stdio: 'inherit' });
 const nativeTrace = readFileSync(join(opt.work, 'native-trace.jsonl'), 'utf8');
 
-const server = await serve({ '/': opt.web, '/scenarios/': join(opt.source, 'tests/web') });
+const server = await serve({ '/': opt.web, '/scenarios/': join(opt.source, 'tests/web'), '/all-scenarios/': join(opt.source, 'tests/scenarios') });
 const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch({
   executablePath: opt.chromium,
@@ -184,6 +184,11 @@ try {
     const found = await page.evaluate((m) => window.citygame.check({ expect: { store: 'player_money', is: m } }), money);
     check(`a reload finds the saved money (${money})`, found === '', found);
   }
+  // 6. A scenario made for another data folder: the page says why it cannot play it.
+  await page.goto(`${origin}/index.html?scenario=/all-scenarios/wallet_and_store.json`);
+  await until(page, 'a scenario for other data is refused with its reason on the page',
+    () => document.getElementById('loading-text').textContent.includes("only the game's own data") ||
+          document.getElementById('loading-text').textContent, 60);
   if (failures) console.log(`the page's console:\n  ${console_.slice(-40).join('\n  ')}`);
 } finally {
   await browser.close();
