@@ -280,7 +280,7 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
                    "components": [{"type": "Canvas"}, centred((0, 0), (1000, 580), modal=True)], "children": [
         panel_backdrop((1000, 580)),
         ui_text("Title", "Controls", centred((0, -230), (400, 56))),
-        ui_text("Text", CONTROLS_HELP, centred((0, -10), (900, 330), fontSize=26)),
+        ui_text("Text", CONTROLS_HELP, centred((0, -10), (920, 330), fontSize=25)),
         ui_button("Close", [bind("Controls", "ControlsHelp", "Hide")], "Close", centred((0, 215), (300, BUTTON_H)), keys=["Escape"]),
     ]}
     controls = {"name": "Controls", "components": [
@@ -296,11 +296,11 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
 EXTRAS_ROWS = (-150, -40, 70, 180)
 
 CONTROLS_HELP = "\n".join([
-    "Walk: the joystick, the arrows or W A S D, or a controller's left stick",
+    "Walk: joystick, arrows or W A S D, a controller's left stick",
     "Jump: the Jump button, Space, or A",
-    "Get in and out, board and leave: the vehicle's button, E, or Y",
+    "Get in or out, board or leave: its button, E, or Y",
     "Pause: the Pause button, Escape, or Start",
-    "Buttons: tap them, or pick one with Tab or the arrows and press Return",
+    "Buttons: tap, or pick with Tab or the arrows, then Return",
     "Look around: drag the screen or move the mouse",
 ])
 
