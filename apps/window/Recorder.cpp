@@ -83,7 +83,7 @@ bool Recorder::mark(eng::Runtime& rt, std::string& error) {
   if (!player) player = rt.findWithTag("Player");
   if (player) {
     const eng::Vec3 p = player->position();
-    input_->note({{"expect", {{"transform", player->path()}, {"position", {p.x, p.y, p.z}}, {"tolerance", kPositionTolerance}}}});
+    input_->note({{"expect", {{"transform", player->path()}, {"position", {eng::shortestNumber(p.x), eng::shortestNumber(p.y), eng::shortestNumber(p.z)}}, {"tolerance", kPositionTolerance}}}});
   }
   return write(error);
 }

@@ -269,7 +269,8 @@ class Session {
     auto* app = eng::Application::of(rt_);
     const int fps = app ? app->targetFrameRate() : 0;
     if (fps <= 0 && !options_.paced) return;
-    const double budget = fps > 0 ? 1000.0 / fps : options_.frameDt * 1000.0;
+    // A recording's fixed step keeps game time to real time, whatever rate the game asks for.
+    const double budget = options_.paced ? options_.frameDt * 1000.0 : 1000.0 / fps;
     const double spent = msSince(start);
     if (spent < budget) SDL_Delay(Uint32(budget - spent));
   }

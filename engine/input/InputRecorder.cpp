@@ -15,12 +15,7 @@ namespace {
 using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
-// The shortest text that reads back as the same float, so the file stays readable and exact.
-ordered number(float v) {
-  const std::string shortest = fmt::format("{}", v);
-  const double d = std::strtod(shortest.c_str(), nullptr);
-  return float(d) == v ? ordered(d) : ordered(double(v));
-}
+ordered number(float v) { return shortestNumber(v); }
 
 ordered pair(Vec2 v) { return ordered::array({number(v.x), number(v.y)}); }
 
@@ -111,6 +106,12 @@ std::string inputStep(const json& step, StepContext& ctx) {
 }
 
 }  // namespace
+
+ordered shortestNumber(float v) {
+  const std::string shortest = fmt::format("{}", v);
+  const double d = std::strtod(shortest.c_str(), nullptr);
+  return float(d) == v ? ordered(d) : ordered(double(v));
+}
 
 ordered inputToJson(const InputState& s, bool position) {
   ordered j = ordered::object();

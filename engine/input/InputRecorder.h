@@ -22,6 +22,9 @@ nlohmann::ordered_json inputToJson(const InputState& state, bool position);
 // The reverse; "" or why the value is not one. `hasPosition` says whether it moved the mouse.
 std::string inputFromJson(const nlohmann::json& j, InputState& out, bool& hasPosition);
 
+// A float as the shortest JSON number that reads back as the same float (files stay readable and exact).
+nlohmann::ordered_json shortestNumber(float v);
+
 class InputRecorder : public std::enable_shared_from_this<InputRecorder> {
  // Made with std::make_shared: the sources it hands out keep it alive.
  public:

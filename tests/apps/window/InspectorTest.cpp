@@ -59,8 +59,9 @@ TEST(Inspector, TheEditRefusesWhatTheLoaderRefuses) {
     const json before = f ? f->write(*component) : json();
     const std::string why = citygame::Inspector::edit(game.rt(), *component, c.field, c.value.dump());
     EXPECT_EQ(why.empty(), c.accepted) << why;
-    if (f && c.accepted) EXPECT_EQ(f->write(*component), c.value);
-    if (f && !c.accepted) EXPECT_EQ(f->write(*component), before) << "a refused edit leaves the field";
+    if (f) {
+      EXPECT_EQ(f->write(*component), c.accepted ? c.value : before) << "a refused edit leaves the field";
+    }
   }
 }
 

@@ -35,7 +35,7 @@ std::string readAll(const fs::path& file) {
 class RecordedSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::path(env("CITYGAME_WORK")) / "record";
+    work_ = fs::path(env("CITYGAME_WORK")) / "record" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(work_);
     fs::create_directories(work_);
     bin_ = env("CITYGAME_BIN");
@@ -122,6 +122,22 @@ TEST_F(RecordedSession, ReplaysHeadlessToTheWindowsTrace) {
   const std::string a = readAll(windowTrace), b = readAll(replayTrace);
   EXPECT_NE(a.find("\"event\":\"control pressed\",\"object\":\"Menu Canvas/Play\""), std::string::npos) << a;
   EXPECT_TRUE(a == b) << "the replay's trace differs from the window's; see " << windowTrace << " and " << replayTrace;
+}
+
+TEST_F(RecordedSession, AWalkInTheCityReplaysToWhereThePlayerStoodAtF9) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path recording = work_ / "walk.json", windowTrace = work_ / "window.jsonl", replayTrace = work_ / "replay.jsonl";
+  start("window --data '" + data_.string() + "' --scene City --save-dir '" + (work_ / "save").string() +
+        "' --size 640x360 --frames 400 --record '" + recording.string() + "' --trace '" + windowTrace.string() + "'");
+  ASSERT_TRUE(x("keydown --window %1 w sleep 1.5 key --window %1 F9 sleep 0.3 keyup --window %1 w")) << readAll(log_());
+  ASSERT_EQ(wait(120s), 0) << readAll(log_());
+  const std::string file = readAll(recording);
+  EXPECT_NE(file.find("{\"expect\":{\"transform\":\"Player\",\"position\":["), std::string::npos) << file;
+  const std::string replay = "'" + bin_ + "' play --scenario '" + recording.string() + "' --save-dir '" +
+                             (work_ / "replay-save").string() + "' --trace '" + replayTrace.string() + "' >>'" +
+                             log_().string() + "' 2>&1";
+  ASSERT_EQ(std::system(replay.c_str()), 0) << readAll(log_());
+  EXPECT_TRUE(readAll(windowTrace) == readAll(replayTrace)) << "see " << windowTrace << " and " << replayTrace;
 }
 
 }  // namespace
