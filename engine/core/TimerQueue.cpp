@@ -43,7 +43,7 @@ std::size_t TimerQueue::KeyHash::operator()(const TimerKey& k) const {
   return std::size_t(mix(k.owner ^ mix(k.name + 0x9e3779b97f4a7c15ull)));
 }
 
-TimerQueue::TimerQueue() : cursor_(tickOf(0.0)), horizon_(plus(cursor_, kCalendar)) { days_.fill(kNone); }
+TimerQueue::TimerQueue() : cursor_(tickOf(0.0)), horizon_(plus(cursor_, kCalendar)) {}
 
 bool TimerQueue::before(const Entry& a, const Entry& b) {
   if (a.due != b.due) return a.due < b.due;
@@ -539,8 +539,8 @@ void TimerQueue::clear() {
   free_ = {};
   heap_ = {};
   far_ = {};
-  days_.fill(kNone);
-  occupied_.fill(0);
+  std::fill(days_.begin(), days_.end(), kNone);
+  std::fill(occupied_.begin(), occupied_.end(), 0);
   occupiedWords_.fill(0);
   horizon_ = plus(cursor_, kCalendar);
   lastSlot_ = kNone;

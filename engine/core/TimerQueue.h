@@ -141,8 +141,9 @@ class TimerQueue {
   std::vector<Entry> heap_;
   // One list per tick of the ticks after the cursor and before the horizon (at most the calendar's
   // length), cancelled timers included; a bit per day with a list, and a bit per 64 days with any.
-  std::array<std::uint32_t, kCalendar> days_;
-  std::array<std::uint64_t, kCalendar / 64> occupied_{};
+  // On the heap: a quarter of a megabyte inside the runtime object would make it too big for any stack.
+  std::vector<std::uint32_t> days_ = std::vector<std::uint32_t>(kCalendar, kNone);
+  std::vector<std::uint64_t> occupied_ = std::vector<std::uint64_t>(kCalendar / 64, 0);
   std::array<std::uint64_t, kCalendar / 64 / 64> occupiedWords_{};
   // Timers of the horizon's tick or later, cancelled ones included, as a min-heap on due time.
   std::vector<Entry> far_;
