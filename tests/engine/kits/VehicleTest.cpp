@@ -347,6 +347,33 @@ TEST_F(VehicleFixture, TheViewStaysOutOfTheWallBetweenItAndThePlayer) {
   EXPECT_NEAR(t.obj("Cam").position().z, -5.0f, 1e-3f);
 }
 
+TEST_F(VehicleFixture, ACarBetweenTheViewAndThePlayerIsLookedThroughButAWallBehindItStillStopsTheView) {
+  // A car on the player's tail must not park the lens on the player's roof; a wall still counts.
+  struct Case {
+    const char* what;
+    bool wall;
+    float nearest, farthest;
+  } cases[] = {{"a car alone", false, -5.001f, -4.999f}, {"a car before a wall", true, -4.25f, -4.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json objects = {{{"name", "Player"}, {"children", {{{"name", "Body"}}}}},
+                    {{"name", "Car"},
+                     {"position", {0, 1, -2}},
+                     {"components",
+                      {{{"type", "Rigidbody"}, {"isKinematic", true}}, {{"type", "BoxCollider"}, {"size", {3, 3, 1}}}}}},
+                    playerCamera()};
+    if (c.wall)
+      objects.push_back({{"name", "Wall"},
+                         {"position", {0, 1, -4.5}},
+                         {"components", {{{"type", "BoxCollider"}, {"size", {10, 10, 0.5}}}}}});
+    t.load({{"objects", objects}});
+    t.frames(2);
+    const float z = t.obj("Cam").position().z;
+    EXPECT_GT(z, c.nearest);
+    EXPECT_LT(z, c.farthest);
+  }
+}
+
 TEST_F(VehicleFixture, TheGetInControlShowsByTheCarAndWhileDriving) {
   t.load({{"objects",
            {{{"name", "Player"},
