@@ -187,11 +187,13 @@ void main() {
   } else if (kind == 6) {
     float w = sin(vWorld.x * 0.9 + uTime * 1.7) + sin(vWorld.z * 1.3 - uTime * 1.3) + sin((vWorld.x + vWorld.z) * 2.1 + uTime * 2.3) * 0.5;
     n = normalize(vec3(cos(vWorld.x * 0.9 + uTime * 1.7) * 0.08, 1.0, cos(vWorld.z * 1.3 - uTime * 1.3) * 0.08));
-    base = mix(vec3(0.12, 0.38, 0.48), vec3(0.22, 0.56, 0.66), 0.5 + 0.12 * w);
+    // Bright and blue with a moving sheen, so it never reads as the dark grass beside it.
+    base = mix(vec3(0.16, 0.46, 0.72), vec3(0.36, 0.68, 0.88), 0.5 + 0.2 * w);
     vec3 view = normalize(uEye - vWorld);
     float fres = pow(1.0 - max(dot(view, n), 0.0), 3.0);
     base = mix(base, uSkyTop * 0.9 + 0.1, fres * 0.6);
     shine = 0.8;
+    glow = 0.35 * (1.0 - uNight * 0.7);
     alpha = mix(alpha, 0.95, fres);
   } else if (kind == 7) {
     vec3 view = normalize(uEye - vWorld);
