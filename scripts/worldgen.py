@@ -457,7 +457,9 @@ def start_car():
              {"type": "Rigidbody", "mass": 1200},
              {"type": "BoxCollider", "size": [2, 1.4, 4.5], "center": [0, 0.7, 0]},
              {"type": "Vehicle", "status": 1},
-             {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12}]},
+             {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12, "engineSound": "Vehicles/Start Car"},
+             {"type": "AudioSource", "clip": "Car Engine", "loop": True, "spatialBlend": 1, "minDistance": 4,
+              "maxDistance": 120}]},
         {"name": "Start Car Entry", "components": [
             {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
             {"type": "CarPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
