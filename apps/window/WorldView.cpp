@@ -733,8 +733,17 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
       Pose driver;
       driver.legLift = 1.5f;
       driver.armLift = 1.2f;
-      addModel(*findModel("Player"), glm::translate(o.localToWorld(), {-0.4f, 0.25f, -0.1f}), eng::Vec3(1), eng::Vec3(0),
-               {1, 1, 1, 1}, driver);
+      // Seated low in the body, sized so the head stays under the roof instead of standing out of it
+      // (the figure is 1.8 m with its hips at 0.9 m).
+      float seat = 0.25f + 0.9f, scale = 1.0f;
+      if (auto box = o.getComponent<eng::Collider>(); box && box->shape().kind == eng::ColliderShape::Kind::Box) {
+        const float bottom = box->center.get().y - box->shape().size.y * 0.5f;
+        const float roof = bottom + box->shape().size.y;
+        seat = bottom + box->shape().size.y * 0.35f;
+        scale = std::clamp((roof - 0.15f - seat) / 0.9f, 0.5f, 1.0f);
+      }
+      addModel(*findModel("Player"), glm::translate(o.localToWorld(), {-0.4f, seat - 0.9f * scale, -0.1f}),
+               eng::Vec3(scale), eng::Vec3(0), {1, 1, 1, 1}, driver);
     }
   }
   for (eng::FlyingCarController* f : rt.componentsOf<eng::FlyingCarController>()) {
