@@ -463,7 +463,7 @@ def start_car():
         {"name": "Start Car Entry", "components": [
             {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
             {"type": "CarPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
-             "control": "Canvas/Vehicle Buttons/Get In"}]},
+             "control": "Canvas/Vehicle Buttons/Get In", "label": "Canvas/Vehicle Buttons/Get In/Text"}]},
     ]
 
 
