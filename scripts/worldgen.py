@@ -122,7 +122,8 @@ def main_camera(position, rotation=(10, 0, 0), controller="PlayerCamera", target
     if target:
         follow["target"] = target
     if orbit:
-        follow["orbit"] = "Main Camera"
+        # In a car: far enough back and looking over its roof that the road ahead shows, not the car.
+        follow.update({"targetOffset": [0, 1.2, 0], "distance": 8.5, "height": 3.2, "orbit": "Main Camera"})
     return {"name": "Main Camera", "tag": "MainCamera", "position": r3(position), "rotation": r3(rotation),
             "components": [{"type": "Camera", "farClipPlane": 450}, follow,
                            {"type": "Animator", "controller": controller}, {"type": "VintageFilter"},
@@ -131,13 +132,13 @@ def main_camera(position, rotation=(10, 0, 0), controller="PlayerCamera", target
 
 
 def common(camera_position, camera_rotation=(10, 0, 0), first_run=None, camera_controller="PlayerCamera",
-           follow=None, orbit=None):
+           follow=None, orbit=None, sun=(50, -30, 0)):
     """Camera with the quality tiers, the sun, the traffic kit's controller, the single ad instances and
     the first-run check. The ad objects are single instances: a copy that a later scene brings destroys
     itself, so a scene opened on its own (tools, tests) has them too."""
     return [
         main_camera(camera_position, camera_rotation, camera_controller, follow, orbit),
-        {"name": "Directional Light", "rotation": [50, -30, 0], "components": [{"type": "Light", "shadows": 2}]},
+        {"name": "Directional Light", "rotation": list(sun), "components": [{"type": "Light", "shadows": 2}]},
         {"name": "Traffic", "tag": "AIContoller", "components": [{"type": "TrafficController"}]},
         {"name": "Ads", "components": [{"type": "AdsMediator"}, {"type": "SaveSystem"}]},
         first_run_check(*(first_run or ("Game Flow/Before Rescue", "Game Flow/After Rescue"))),
@@ -459,11 +460,13 @@ def start_car():
              {"type": "Rigidbody", "mass": 1200},
              {"type": "BoxCollider", "size": [2, 1.4, 4.5], "center": [0, 0.7, 0]},
              {"type": "Vehicle", "status": 1},
-             {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12}]},
+             {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12, "engineSound": "Vehicles/Start Car"},
+             {"type": "AudioSource", "clip": "Car Engine", "loop": True, "spatialBlend": 1, "minDistance": 4,
+              "maxDistance": 120}]},
         {"name": "Start Car Entry", "components": [
             {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
             {"type": "CarPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
-             "control": "Canvas/Vehicle Buttons/Get In"}]},
+             "control": "Canvas/Vehicle Buttons/Get In", "label": "Canvas/Vehicle Buttons/Get In/Text"}]},
     ]
 
 
@@ -622,7 +625,9 @@ def startgame():
     return {"objects": [
         # The camera looks over the player's shoulder at the lake, where the girl falls in.
         *common((1104, 22.6, 557.5), (7, 80, 0), first_run=("Story/Rescue", "Story/Home Coming"), follow="Player",
-                orbit=orbit_rig(x_axis="", turn_pad="Camera Rig/Turn Pad")),
+                orbit=orbit_rig(x_axis="", turn_pad="Camera Rig/Turn Pad"),
+                # The sun over the player's shoulder too: from the lake side he was a dark outline.
+                sun=(50, 60, 0)),
         world(),
         player((1110, STREET_Y, 560), (0, 90, 0)),
         group("Story", [

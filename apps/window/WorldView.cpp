@@ -208,11 +208,13 @@ void main() {
   {
     float w = sin(vWorld.x * 0.9 + uTime * 1.7) + sin(vWorld.z * 1.3 - uTime * 1.3) + sin((vWorld.x + vWorld.z) * 2.1 + uTime * 2.3) * 0.5;
     n = normalize(vec3(cos(vWorld.x * 0.9 + uTime * 1.7) * 0.08, 1.0, cos(vWorld.z * 1.3 - uTime * 1.3) * 0.08));
-    base = mix(vec3(0.12, 0.38, 0.48), vec3(0.22, 0.56, 0.66), 0.5 + 0.12 * w);
+    // Bright and blue with a moving sheen, so it never reads as the dark grass beside it.
+    base = mix(vec3(0.16, 0.46, 0.72), vec3(0.36, 0.68, 0.88), 0.5 + 0.2 * w);
     vec3 view = normalize(uEye - vWorld);
     float fres = pow(1.0 - max(dot(view, n), 0.0), 3.0);
     base = mix(base, uSkyTop * 0.9 + 0.1, fres * 0.6);
     shine = 0.8;
+    glow = 0.35 * (1.0 - uNight * 0.7);
     alpha = mix(alpha, 0.95, fres);
   }
 #endif
@@ -775,8 +777,17 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
       Pose driver;
       driver.legLift = 1.5f;
       driver.armLift = 1.2f;
-      addModel(*findModel("Player"), glm::translate(o.localToWorld(), {-0.4f, 0.25f, -0.1f}), eng::Vec3(1), eng::Vec3(0),
-               {1, 1, 1, 1}, driver);
+      // Seated low in the body, sized so the head stays under the roof instead of standing out of it
+      // (the figure is 1.8 m with its hips at 0.9 m).
+      float seat = 0.25f + 0.9f, scale = 1.0f;
+      if (auto box = o.getComponent<eng::Collider>(); box && box->shape().kind == eng::ColliderShape::Kind::Box) {
+        const float bottom = box->center.get().y - box->shape().size.y * 0.5f;
+        const float roof = bottom + box->shape().size.y;
+        seat = bottom + box->shape().size.y * 0.35f;
+        scale = std::clamp((roof - 0.15f - seat) / 0.9f, 0.5f, 1.0f);
+      }
+      addModel(*findModel("Player"), glm::translate(o.localToWorld(), {-0.4f, seat - 0.9f * scale, -0.1f}),
+               eng::Vec3(scale), eng::Vec3(0), {1, 1, 1, 1}, driver);
     }
   }
   for (eng::FlyingCarController* f : rt.componentsOf<eng::FlyingCarController>()) {

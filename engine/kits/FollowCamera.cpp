@@ -13,6 +13,7 @@ namespace eng {
 namespace {
 constexpr float kSwingBack = 0.8f;  // per second: how fast an undragged chase view returns behind
 constexpr float kLongestGlide = 40.0f;  // metres; farther, a glide would sweep through the town
+constexpr float kWallClose = 1.5f;      // metres a wall may take off the chase distance before the view rises
 }
 
 void FollowCamera::reflect(ClassBuilder<FollowCamera>& b) {
@@ -141,7 +142,18 @@ void FollowCamera::place() {
   snap_ = false;
   // Kept out of the buildings the target drives past: cast from a little above the target.
   SceneObject* t = target.get();
-  p = OrbitCameraRig::clearOfWalls(runtime(), t->position() + Vec3(0.0f, std::clamp(height, 0.0f, 1.5f), 0.0f), p, t);
+  const Vec3 from = t->position() + Vec3(0.0f, std::clamp(height, 0.0f, 1.5f), 0.0f);
+  const Vec3 cleared = OrbitCameraRig::clearOfWalls(runtime(), from, p, t);
+  if (glm::distance(cleared, p) > kWallClose) {
+    // A wall close behind would leave the lens at the bumper with the car filling the view: look
+    // down over the target from above instead, when that is clear.
+    const Vec3 behind = kit::yawRotation(turn_) * kit::flatDir(t->forward());
+    const Vec3 above = t->position() + Vec3(0.0f, height + distance * 0.6f, 0.0f) - behind * (distance * 0.3f);
+    const Vec3 high = OrbitCameraRig::clearOfWalls(runtime(), from, above, t);
+    p = glm::distance(high, from) > glm::distance(cleared, from) ? high : cleared;
+  } else {
+    p = cleared;
+  }
   object().setPosition(p);
   if (glm::length(pivot - p) > 1e-4f) object().lookAt(pivot);
 }

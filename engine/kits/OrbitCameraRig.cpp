@@ -6,7 +6,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/math/Euler.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace eng {
 
@@ -50,9 +52,22 @@ Vec3 OrbitCameraRig::clearOfWalls(Runtime& runtime, Vec3 pivot, Vec3 wanted, con
   const Vec3 way = wanted - pivot;
   const float length = glm::length(way);
   if (!physics || length < 1e-3f) return wanted;
-  RaycastHit hit;
-  if (!physics->sphereCast(pivot, kRadius, way / length, length, hit, false, ignore)) return wanted;
-  return pivot + way / length * std::max(0.0f, hit.distance);
+  // Things that move (a car behind, the police on the player's tail) are looked through: pulling the
+  // lens in front of them would park it on the roof of the car being chased.
+  const Vec3 dir = way / length;
+  float travelled = 0.0f;
+  for (int tries = 0; tries < 4; ++tries) {
+    RaycastHit hit;
+    const float left = length - travelled;
+    if (left <= 0.0f || !physics->sphereCast(pivot + dir * travelled, kRadius, dir, left, hit, false, ignore))
+      return wanted;
+    const float at = travelled + std::max(0.0f, hit.distance);
+    if (!hit.collider || !hit.collider->attachedRigidbody()) return pivot + dir * at;
+    // On from where it was met, past the whole of that body (the target is behind by then).
+    travelled = at;
+    ignore = &hit.collider->attachedRigidbody()->object();
+  }
+  return wanted;
 }
 
 void OrbitCameraRig::place() {

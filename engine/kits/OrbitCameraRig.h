@@ -40,7 +40,7 @@ class OrbitCameraRig : public Component {
 
   // Where a camera looking at `pivot` from `wanted` can stand: `wanted`, or nearer the pivot in front
   // of the first solid collider in between (a wall, a building), so the view never shows the inside
-  // of one. `ignore` (the target, and what it carries) never blocks.
+  // of one. `ignore` (the target, and what it carries) and bodies that move never block.
   static Vec3 clearOfWalls(Runtime& runtime, Vec3 pivot, Vec3 wanted, const SceneObject* ignore);
 
   static void reflect(ClassBuilder<OrbitCameraRig>& b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/kits/FollowCamera.h"
@@ -17,12 +18,32 @@ void CarDrive::reflect(ClassBuilder<CarDrive>& b) {
       .field("acceleration", &CarDrive::acceleration)
       .field("brakeDeceleration", &CarDrive::brakeDeceleration)
       .field("coastDeceleration", &CarDrive::coastDeceleration)
-      .field("steerRate", &CarDrive::steerRate);
+      .field("steerRate", &CarDrive::steerRate)
+      .field("engineSound", &CarDrive::engineSound);
+}
+
+void CarDrive::runEngine(bool driven) {
+  AudioSource* engine = engineSound.get();
+  if (!engine) return;
+  if (!driven) {
+    if (engine->isPlaying()) engine->stop();
+    return;
+  }
+  // Idling at a third, full at top speed; set only when it changes by a step a player could hear.
+  const float top = std::max(maxSpeed, 1.0f);
+  const float want = std::round((0.35f + 0.65f * kit::clamp01(std::abs(speed_) / top)) * 20.0f) / 20.0f;
+  if (engine->volume() != want) engine->setVolume(want);
+  if (!engine->isPlaying()) {
+    engine->setLoop(true);
+    engine->play();
+  }
 }
 
 void CarDrive::fixedUpdate() {
   auto vehicle = object().getComponent<Vehicle>();
-  if (!vehicle || !vehicle->drivenByPlayer()) return;
+  const bool driven = vehicle && vehicle->drivenByPlayer();
+  runEngine(driven);
+  if (!driven) return;
   Input* in = Input::of(runtime());
   const float throttle = in ? std::clamp(in->axis("Vertical"), -1.0f, 1.0f) : 0.0f;
   const float steer = in ? std::clamp(in->axis("Horizontal"), -1.0f, 1.0f) : 0.0f;

@@ -9,6 +9,7 @@
 
 namespace eng {
 
+class AudioSource;
 class FollowCamera;
 
 class Vehicle : public Component {
@@ -23,9 +24,11 @@ class Vehicle : public Component {
 
 // Arcade drive on the car's Rigidbody (or its placement without one): "Vertical" is throttle
 // forward and brake / reverse backward, "Horizontal" steers. Drives only while the Vehicle on its
-// object has status 3 (the player); otherwise it leaves the body alone.
+// object has status 3 (the player); otherwise it leaves the body alone. `engineSound` (a looping
+// source on the car) runs while the player drives, louder with speed, and stops when the player gets out.
 class CarDrive : public Component {
  public:
+  Ref<AudioSource> engineSound;
   float maxSpeed = 20.0f;           // units per second forward
   float maxReverseSpeed = 6.0f;
   float acceleration = 8.0f;        // units per second squared at full throttle
@@ -41,6 +44,8 @@ class CarDrive : public Component {
   void fixedUpdate() override;
 
  private:
+  void runEngine(bool driven);
+
   float speed_ = 0.0f;
 };
 

@@ -240,10 +240,21 @@ class Builder {
 
 // What lies under opaque and modal panels, worked out once everything is placed.
 void settle(UiScreen& s) {
+  auto findModal = [&s](std::size_t& at) {
+    bool any = false;
+    for (std::size_t i = 0; i < s.items.size(); ++i)
+      if (s.items[i].kind == UiKind::Panel && s.items[i].modal) at = i, any = true;
+    return any;
+  };
   std::size_t lastModal = 0;
-  bool anyModal = false;
-  for (std::size_t i = 0; i < s.items.size(); ++i)
-    if (s.items[i].kind == UiKind::Panel && s.items[i].modal) lastModal = i, anyModal = true;
+  bool anyModal = findModal(lastModal);
+  if (anyModal) {
+    // The joystick lies over the canvases, but not over a modal panel: under the pause panel it
+    // would take the presses meant for the panel's buttons that it overlaps.
+    std::stable_partition(s.items.begin() + std::ptrdiff_t(lastModal), s.items.end(),
+                          [](const UiItem& i) { return i.kind == UiKind::Joystick; });
+    findModal(lastModal);
+  }
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     UiItem& item = s.items[i];
     if (item.kind == UiKind::Panel) continue;

@@ -147,6 +147,23 @@ TEST_F(VehicleFixture, FollowCameraTracksTheTargetOffsetAndStopsWhenDisabled) {
   EXPECT_NEAR(t.obj("Cam").position().z, 6.0f, 1e-3f);
 }
 
+TEST_F(VehicleFixture, AChaseViewWithAWallCloseBehindTheCarLooksDownFromAboveIt) {
+  // The car backed up to a building: not the lens at the bumper, but over the car, the car in sight.
+  t.load({{"objects",
+           {{{"name", "Car"}, {"position", {0, 0, 0}}},
+            {{"name", "Wall"}, {"position", {0, 2, -2.5}}, {"components", {{{"type", "BoxCollider"}, {"size", {20, 4, 0.5}}}}}},
+            {{"name", "Cam"},
+             {"components", {{{"type", "FollowCamera"}, {"target", "Car"}, {"distance", 8}, {"height", 3}, {"damping", 0}}}}}}}});
+  t.frames(2);
+  const Vec3 p = t.obj("Cam").position();
+  EXPECT_GT(p.y, 4.2f) << "risen clear over the wall's top, not inside it";
+  EXPECT_GT(p.z, -3.0f) << "not out beyond the wall";
+  EXPECT_LT(t.obj("Cam").forward().y, -0.5f) << "looking down at the car";
+  t.obj("Wall").setActive(false);
+  t.frames(2);
+  EXPECT_NEAR(glm::distance(t.obj("Cam").position(), Vec3(0, 3, -8)), 0.0f, 1e-3f) << "behind again in the open";
+}
+
 TEST_F(VehicleFixture, OrbitRigAppliesItsHorizontalValueAndReadsMouseYThroughTheHook) {
   t.load({{"objects",
            {{{"name", "Target"}, {"position", {0, 0, 0}}},
@@ -345,6 +362,33 @@ TEST_F(VehicleFixture, TheViewStaysOutOfTheWallBetweenItAndThePlayer) {
   t.obj("Wall").setActive(false);
   t.frames(2);
   EXPECT_NEAR(t.obj("Cam").position().z, -5.0f, 1e-3f);
+}
+
+TEST_F(VehicleFixture, ACarBetweenTheViewAndThePlayerIsLookedThroughButAWallBehindItStillStopsTheView) {
+  // A car on the player's tail must not park the lens on the player's roof; a wall still counts.
+  struct Case {
+    const char* what;
+    bool wall;
+    float nearest, farthest;
+  } cases[] = {{"a car alone", false, -5.001f, -4.999f}, {"a car before a wall", true, -4.25f, -4.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json objects = {{{"name", "Player"}, {"children", {{{"name", "Body"}}}}},
+                    {{"name", "Car"},
+                     {"position", {0, 1, -2}},
+                     {"components",
+                      {{{"type", "Rigidbody"}, {"isKinematic", true}}, {{"type", "BoxCollider"}, {"size", {3, 3, 1}}}}}},
+                    playerCamera()};
+    if (c.wall)
+      objects.push_back({{"name", "Wall"},
+                         {"position", {0, 1, -4.5}},
+                         {"components", {{{"type", "BoxCollider"}, {"size", {10, 10, 0.5}}}}}});
+    t.load({{"objects", objects}});
+    t.frames(2);
+    const float z = t.obj("Cam").position().z;
+    EXPECT_GT(z, c.nearest);
+    EXPECT_LT(z, c.farthest);
+  }
 }
 
 TEST_F(VehicleFixture, TheGetInControlShowsByTheCarAndWhileDriving) {

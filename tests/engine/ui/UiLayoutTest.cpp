@@ -136,6 +136,44 @@ TEST_F(UiLayoutTest, AModalPanelTakesThePressesOfEverythingUnderIt) {
   EXPECT_EQ(calls(), std::vector<std::string>{"Continue"});
 }
 
+TEST(UiLayoutModal, TheJoystickLiesUnderAModalPanelSoItsButtonsGetTheFingerWhereTheyOverlap) {
+  TestRuntime t{[] {
+    testsupport::TestOptions o;
+    o.withGame = false;
+    return o;
+  }()};
+  t->registry().add<Probe>("Probe");
+  json panel = {{"name", "Pause"},
+                {"components", {{{"type", "Canvas"}}, {{"type", "UiRect"}, {"size", {800, 600}}, {"modal", true}}}},
+                {"children", {button("Exit", "Exit", rect({0, 1}, {0, -40}, {380, 96}, {0, 1}))}}};
+  t.load({{"objects",
+           {{{"name", "Probe"}, {"components", {{{"type", "Probe"}}}}},
+            {{"name", "Hud"},
+             {"components", {{{"type", "Canvas"}}}},
+             {"children", {{{"name", "Joystick"},
+                            {"components", {{{"type", "Touchpad"}, {"feedsAxes", true}}, rect({0, 1}, {40, -40}, {240, 240}, {0, 1})}}}}}},
+            panel}}});
+  const eng::UiScreen screen = eng::layoutScreen(t.rt(), 1280, 720);
+  const eng::UiItem* exit = nullptr;
+  for (const auto& i : screen.items)
+    if (i.kind == eng::UiKind::Control) exit = &i;
+  const eng::UiItem* stick = nullptr;
+  for (const auto& i : screen.items)
+    if (i.kind == eng::UiKind::Joystick) stick = &i;
+  ASSERT_NE(exit, nullptr);
+  ASSERT_NE(stick, nullptr);
+  ASSERT_TRUE(exit->box.overlaps(stick->box)) << "the fixture puts Exit partly over the joystick";
+  // The strip of Exit that the joystick's box also covers.
+  const float x = std::max(exit->box.x, stick->box.x) + 5, y = exit->box.centreY();
+  ASSERT_TRUE(stick->box.contains(x, y));
+  const eng::UiItem* got = screen.hit(x, y);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->kind, eng::UiKind::Control);
+  EXPECT_TRUE(screen.tappable(*exit));
+  // Away from the panel's buttons the panel takes the press; the joystick never does.
+  EXPECT_EQ(screen.hit(60, 700), nullptr);
+}
+
 TEST_F(UiLayoutTest, TheScreenListsWhatIsSeenWithBoxesHeldByAnchorsOnEveryAspect) {
   const json everything = {"[Pause]", "5000", "[Jump]", "[Brake]", "[Go]", "[Under]"};
   EXPECT_EQ(expect({{"screen", {{"shows", everything}, {"hides", {"[Secret]", "[Far]", "Paused"}}, {"only", true}}}}), "");
