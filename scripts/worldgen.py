@@ -240,6 +240,9 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
             # The on-foot joystick; the boarding scripts hide this group with the on-foot buttons.
             {"name": "Joystick", "components": [{"type": "Touchpad", "feedsAxes": True}, rect((0, 1), (40, -40), (240, 240))]},
             *([jump_button("Canvas/Vehicle Buttons/Jump")] if jump else []),
+            # The walker's Jump goes while the body is hidden (in a car); the joystick stays to drive.
+            *([{"name": "Jump Follows Body", "components": [
+                {"type": "ShowWhileActive", "source": "Player", "targets": ["Canvas/Vehicle Buttons/Jump"]}]}] if jump else []),
             ui_button("Get In", [bind(get_in, "CarEntry", "EnterExit")] if get_in else [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
             ui_button("Get Out", [], "Get out", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False)]},
         *places,
@@ -277,7 +280,7 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
                    "components": [{"type": "Canvas"}, centred((0, 0), (1000, 580), modal=True)], "children": [
         panel_backdrop((1000, 580)),
         ui_text("Title", "Controls", centred((0, -230), (400, 56))),
-        ui_text("Text", CONTROLS_HELP, centred((0, -10), (900, 330), fontSize=26)),
+        ui_text("Text", CONTROLS_HELP, centred((0, -10), (920, 330), fontSize=25)),
         ui_button("Close", [bind("Controls", "ControlsHelp", "Hide")], "Close", centred((0, 215), (300, BUTTON_H)), keys=["Escape"]),
     ]}
     controls = {"name": "Controls", "components": [
@@ -293,11 +296,11 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
 EXTRAS_ROWS = (-150, -40, 70, 180)
 
 CONTROLS_HELP = "\n".join([
-    "Walk: the joystick, the arrows or W A S D, or a controller's left stick",
+    "Walk: joystick, arrows or W A S D, a controller's left stick",
     "Jump: the Jump button, Space, or A",
-    "Get in and out, board and leave: the vehicle's button, E, or Y",
+    "Get in or out, board or leave: its button, E, or Y",
     "Pause: the Pause button, Escape, or Start",
-    "Buttons: tap them, or pick one with Tab or the arrows and press Return",
+    "Buttons: tap, or pick with Tab or the arrows, then Return",
     "Look around: drag the screen or move the mouse",
 ])
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -43,6 +44,7 @@ struct PlayOptions {
   std::string trace;
   std::string scenario;
   std::uint64_t seed = 1;
+  bool seedGiven = false;  // --seed on the command line wins over a scenario's "seed"
   double frameDt = 1.0 / 60.0;
   double seconds = -1;
   long long frames = -1;
@@ -115,6 +117,14 @@ int play(const PlayOptions& o) {
   config.dataDir = data;
   config.saveDir = o.saveDir.empty() ? defaultSaveDir() : std::filesystem::path(o.saveDir);
   config.seed = o.seed;
+  if (scenario.contains("seed") && !o.seedGiven) {
+    const auto& seed = scenario["seed"];
+    if (!seed.is_number_unsigned()) {
+      std::cerr << "scenario " << eng::printableText(o.scenario) << ": \"seed\" takes a whole number of at least 0\n";
+      return 2;
+    }
+    config.seed = seed.get<std::uint64_t>();
+  }
   config.memoryMb = 4096;
   if (scenario.contains("memory_mb")) {
     std::int64_t mb = 0;
@@ -154,13 +164,34 @@ int play(const PlayOptions& o) {
     }
     first = rt.scenes().buildList().front();
   }
+#ifdef CITYGAME_WINDOW
+  citygame::WindowOptions view = o.view;
+  if (!view.recordFile.empty()) {
+    // The recording starts from the save as it is now, written again as its replay writes it, so
+    // both traces open alike.
+    rt.trace().setRecording(true);
+    nlohmann::json save = nlohmann::json::object();
+    for (const eng::StoreEntry& e : rt.store().entries())
+      save[e.key] = e.type == "float" ? nlohmann::json(e.value.get<double>()) : e.value;
+    if (const std::string why = eng::writeSavedValues(rt.store(), save); !why.empty()) {
+      std::cerr << "cannot record from this save: " << why << '\n';
+      return 2;
+    }
+    const auto folder = std::filesystem::absolute(view.recordFile).parent_path();
+    view.recordHeader = {{"data", std::filesystem::absolute(data).lexically_normal().lexically_relative(folder).string()},
+                         {"scene", first},
+                         {"seed", config.seed},
+                         {"memory_mb", config.memoryMb},
+                         {"save", nlohmann::ordered_json::parse(save.dump())}};
+  }
+#endif
   if (!rt.scenes().loadNow(first)) return 1;
 
   eng::ScenarioRunner runner(rt, o.frameDt);
 #ifdef CITYGAME_WINDOW
   if (o.window) {
     std::string failure;
-    const int code = citygame::runWindow(rt, runner, o.scenario.empty() ? nullptr : &scenario["steps"], o.view, failure);
+    const int code = citygame::runWindow(rt, runner, o.scenario.empty() ? nullptr : &scenario["steps"], view, failure);
     rt.trace().close();
     if (!failure.empty()) std::cerr << "scenario " << o.scenario << " failed at " << failure << '\n';
     return code;
@@ -256,6 +287,8 @@ int main(int argc, char** argv) {
   windowCmd->add_option("--frames", wo.view.frames, "Close after this many frames");
   windowCmd->add_flag("--overlay", wo.view.overlay, "Show the frame times (also F3)");
   windowCmd->add_flag("--only-shots", wo.view.onlyShots, "With --scenario: draw only the frames --screenshot writes");
+  windowCmd->add_option("--record", wo.view.recordFile,
+                        "Record the session as a scenario into this file (F9 writes it so far and expects the state then)");
   windowCmd->add_option("--hud-file", wo.view.hudFile, "Keep this file listing what the interface shows, each text and control with its box");
   windowCmd->add_option("--screenshot", shots, "FRAME:FILE.png, write the picture after that frame, and the interface's texts to FILE.png.txt (repeatable)");
 #endif
@@ -269,6 +302,8 @@ int main(int argc, char** argv) {
   bakeCmd->add_option("--data", bakeData, "Data directory")->capture_default_str();
 
   CLI11_PARSE(app, argc, argv);
+  po.seedGiven = playCmd->get_option("--seed")->count() > 0;
+  wo.seedGiven = windowCmd->get_option("--seed")->count() > 0;
   if (*playCmd) return play(po);
   if (*windowCmd) {
 #ifdef CITYGAME_WINDOW
@@ -291,6 +326,18 @@ int main(int argc, char** argv) {
     }
     // A scenario's frames are its own; the window only draws them.
     if (!wo.scenario.empty() && wo.view.frameDt > 0) wo.frameDt = wo.view.frameDt;
+    if (!wo.view.recordFile.empty()) {
+      if (!wo.scenario.empty()) {
+        std::cerr << "--record records what a player does; it does not go with --scenario\n";
+        return 2;
+      }
+      // A recording replays frame for frame, so its frames are fixed steps, at the clock's pace
+      // unless --frame-dt asks for as fast as it can.
+      if (wo.view.frameDt <= 0) {
+        wo.view.frameDt = 1.0 / 60.0;
+        wo.view.paced = true;
+      }
+    }
     return play(wo);
 #else
     std::cerr << "this build has no window client (SDL2, OpenGL or Dear ImGui were not found)\n";

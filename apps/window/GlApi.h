@@ -13,6 +13,7 @@ namespace citygame::gl {
   X(PFNGLDEPTHMASKPROC, DepthMask)                                                \
   X(PFNGLBLENDFUNCPROC, BlendFunc)                                                \
   X(PFNGLCULLFACEPROC, CullFace)                                                  \
+  X(PFNGLFRONTFACEPROC, FrontFace)                                                \
   X(PFNGLVIEWPORTPROC, Viewport)                                                  \
   X(PFNGLREADPIXELSPROC, ReadPixels)                                              \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                            \

@@ -12,6 +12,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/effects/ScreenEffects.h"
+#include "engine/input/Input.h"
 #include "engine/input/Touchpad.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Image.h"
@@ -44,6 +45,18 @@ void button(ImDrawList* draw, const eng::UiBox& b, const char* label, ImU32 fill
   draw->AddRectFilled({b.x, b.y}, {b.x + b.w, b.y + b.h}, fill, 6.0f);
   const ImVec2 size = ImGui::CalcTextSize(label);
   draw->AddText({b.centreX() - size.x * 0.5f, b.centreY() - size.y * 0.5f}, IM_COL32(255, 255, 255, 255), label);
+}
+
+// The key a player reads on a button: its first keyboard key, short ("Esc"), else the controller's.
+std::string keyHint(const std::vector<std::string>& keys) {
+  for (const auto& k : keys)
+    if (k.rfind("Gamepad", 0) != 0) {
+      if (k == "Escape") return "Esc";
+      if (k == "Return") return "Enter";
+      if (k.rfind("Alpha", 0) == 0) return k.substr(5);
+      return k;
+    }
+  return keys.front().substr(7);  // "GamepadY": "Y"
 }
 
 }  // namespace
@@ -87,7 +100,7 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
                       IM_COL32(255, 255, 255, live ? 255 : 140), item.text.c_str());
         // The first key that presses it, small in its corner, so the keyboard can be learnt by sight.
         if (item.control && !item.control->keys.empty() && live) {
-          const std::string& key = item.control->keys.front();
+          const std::string key = keyHint(item.control->keys);
           const float px = std::max(12.0f, item.fontPx * 0.55f);
           const float kw = font->CalcTextSizeA(px, FLT_MAX, 0.0f, key.c_str()).x;
           draw->AddText(font, px, {b.x + b.w - kw - 6, b.y + 4}, IM_COL32(255, 230, 120, 220), key.c_str());
@@ -101,9 +114,11 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
         const ImVec2 c{b.centreX(), b.centreY()};
         draw->AddCircleFilled(c, r, IM_COL32(255, 255, 255, 50));
         draw->AddCircle(c, r, IM_COL32(255, 255, 255, 90), 0, 2.0f);
-        const bool mine = holder_ != Holder::None;
-        draw->AddCircleFilled({c.x + (mine ? stickX_ : 0) * r, c.y - (mine ? stickY_ : 0) * r}, r * 0.4f,
-                              IM_COL32(255, 255, 255, 130));
+        // Where the game reads it: a thumb's drag, or a scenario's hold.
+        const eng::Input* in = eng::Input::of(rt);
+        const float x = in ? in->joystickAxis(item.touchpad->horizontalAxisName) : 0.0f;
+        const float y = in ? in->joystickAxis(item.touchpad->verticalAxisName) : 0.0f;
+        draw->AddCircleFilled({c.x + x * r, c.y - y * r}, r * 0.4f, IM_COL32(255, 255, 255, 130));
         break;
       }
     }
@@ -213,14 +228,11 @@ void HudView::stickMove(float x, float y, SdlInput* input) {
   // Past the rim the knob stays on it, pointing the same way.
   const float len = std::sqrt(dx * dx + dy * dy);
   if (len > 1.0f) dx /= len, dy /= len;
-  stickX_ = dx;
-  stickY_ = dy;
   if (input) input->setJoystick(stickH_, stickV_, dx, dy);
 }
 
 void HudView::stickUp(SdlInput* input) {
   holder_ = Holder::None;
-  stickX_ = stickY_ = 0;
   if (input) input->setJoystick(stickH_, stickV_, 0, 0);
 }
 

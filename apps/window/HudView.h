@@ -64,7 +64,6 @@ class HudView {
   SDL_FingerID finger_ = 0;
   eng::UiBox stickBox_;
   std::string stickH_, stickV_;
-  float stickX_ = 0, stickY_ = 0;
 };
 
 }  // namespace citygame

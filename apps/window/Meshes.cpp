@@ -1,6 +1,7 @@
 #include "apps/window/Meshes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -124,7 +125,7 @@ MeshData coneMesh(int slices) {
 
 MeshData ringMesh(int slices, float tube) {
   MeshData m;
-  const int sides = 8;
+  const int sides = 6;
   const float major = 0.5f - tube * 0.5f, minor = tube * 0.5f;
   for (int r = 0; r <= slices; ++r) {
     const float theta = 2 * kPi * float(r) / float(slices);
@@ -139,7 +140,25 @@ MeshData ringMesh(int slices, float tube) {
   return m;
 }
 
-GpuMesh::GpuMesh(const MeshData& data) : count_(GLsizei(data.indices.size())) {
+// Every triangle wound counter-clockwise seen from the side its vertex normals face, so the view can
+// leave out the faces turned away from it.
+MeshData outwardWound(MeshData m) {
+  auto at = [&](std::uint32_t i) {
+    return std::array<float, 6>{m.vertices[i * 6], m.vertices[i * 6 + 1], m.vertices[i * 6 + 2],
+                                m.vertices[i * 6 + 3], m.vertices[i * 6 + 4], m.vertices[i * 6 + 5]};
+  };
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const auto a = at(m.indices[t]), b = at(m.indices[t + 1]), c = at(m.indices[t + 2]);
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float facing = n[0] * (a[3] + b[3] + c[3]) + n[1] * (a[4] + b[4] + c[4]) + n[2] * (a[5] + b[5] + c[5]);
+    if (facing < 0) std::swap(m.indices[t + 1], m.indices[t + 2]);
+  }
+  return m;
+}
+
+GpuMesh::GpuMesh(const MeshData& source) : count_(GLsizei(source.indices.size())) {
+  const MeshData data = outwardWound(source);
   gl::GenVertexArrays(1, &vao_);
   gl::BindVertexArray(vao_);
   gl::GenBuffers(1, &vbo_);
@@ -206,15 +225,15 @@ GpuMesh& MeshCache::prim(Prim p) {
   if (!slot) {
     switch (p) {
       case Prim::Cube: slot = std::make_unique<GpuMesh>(cubeMesh()); break;
-      case Prim::Sphere: slot = std::make_unique<GpuMesh>(sphereMesh(16, 10)); break;
+      case Prim::Sphere: slot = std::make_unique<GpuMesh>(sphereMesh(12, 8)); break;
       case Prim::Cylinder: {
-        MeshData m = cylinderMesh(16);
+        MeshData m = cylinderMesh(12);
         for (std::size_t i = 1; i < m.vertices.size(); i += 6) m.vertices[i] *= 0.5f;  // height 1
         slot = std::make_unique<GpuMesh>(m);
         break;
       }
-      case Prim::Cone: slot = std::make_unique<GpuMesh>(coneMesh(16)); break;
-      case Prim::Ring: slot = std::make_unique<GpuMesh>(ringMesh(32, 0.12f)); break;
+      case Prim::Cone: slot = std::make_unique<GpuMesh>(coneMesh(12)); break;
+      case Prim::Ring: slot = std::make_unique<GpuMesh>(ringMesh(24, 0.12f)); break;
       case Prim::Quad:
       case Prim::Count: slot = std::make_unique<GpuMesh>(planeMesh(1.0f)); break;
     }

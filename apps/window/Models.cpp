@@ -135,6 +135,7 @@ Model car(bool police, bool flying, bool race) {
   if (race) b.box({0, 1.15f, -2.05f}, {1.8f, 0.06f, 0.35f}, rgb(0x202020));  // spoiler
   if (police) {
     b.box({0, 1.42f, cabinZ}, {1.0f, 0.1f, 0.3f}, rgb(0x303030));
+    // A siren's pivot says which half of the bar it is: the halves flash in turn.
     b.box({-0.28f, 1.52f, cabinZ}, {0.42f, 0.12f, 0.26f}, rgb(0xff2020), Surface::Siren).pivot = {-1, 0, 0};
     b.box({0.28f, 1.52f, cabinZ}, {0.42f, 0.12f, 0.26f}, rgb(0x2050ff), Surface::Siren).pivot = {1, 0, 0};
     for (int side = -1; side <= 1; side += 2)

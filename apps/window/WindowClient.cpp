@@ -18,12 +18,15 @@
 #include "apps/window/AudioOut.h"
 #include "apps/window/GlApi.h"
 #include "apps/window/HudView.h"
+#include "apps/window/Inspector.h"
+#include "apps/window/Recorder.h"
 #include "apps/window/SdlInput.h"
 #include "apps/window/WorldView.h"
 #include "engine/app/Application.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/runner/ScenarioRunner.h"
+#include "engine/scene/SceneReload.h"
 
 namespace citygame {
 
@@ -68,6 +71,7 @@ class Session {
  public:
   Session(eng::Runtime& rt, const WindowOptions& o, bool interactive) : rt_(rt), options_(o), interactive_(interactive) {
     overlay_ = o.overlay;
+    if (!o.recordFile.empty() && interactive) recorder_ = std::make_unique<Recorder>(o.recordFile, o.recordHeader, o.frameDt);
   }
 
   bool open(std::string& error) {
@@ -125,14 +129,15 @@ class Session {
       std::cerr << "no game controllers: " << SDL_GetError() << '\n';
     if (interactive_) {
       input_ = std::make_shared<SdlInput>();
-      if (auto* in = eng::Input::of(rt_)) in->addSource(input_);
+      source_ = recorder_ ? recorder_->wrap(input_) : input_;
+      if (auto* in = eng::Input::of(rt_)) in->addSource(source_);
     }
     return true;
   }
 
   ~Session() {
-    if (input_)
-      if (auto* in = eng::Input::of(rt_)) in->removeSource(input_.get());
+    if (source_)
+      if (auto* in = eng::Input::of(rt_)) in->removeSource(source_.get());
   }
 
   // Events, then (when `advance`) one runtime frame, then the picture. false once the window closed.
@@ -153,7 +158,12 @@ class Session {
       if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
         if (e.key.keysym.scancode == SDL_SCANCODE_F4) world_->setShowTriggers(!world_->showTriggers());
+        if (e.key.keysym.scancode == SDL_SCANCODE_F9 && recorder_) record(true);
+        if (e.key.keysym.scancode == SDL_SCANCODE_F2 && interactive_) inspector_.toggle();
+        if (e.key.keysym.scancode == SDL_SCANCODE_F5 && interactive_) reload();
       }
+      if (inspector_.takes(inDrawablePixels(e, width, height))) continue;
+      if (recorder_) recorder_->pointer(rt_, inDrawablePixels(e, width, height), width, height);
       // Clicks and fingers on the interface stay there; the rest (and every key) is the game's.
       if (interactive_ && hud_.pointer(rt_, inDrawablePixels(e, width, height), width, height, input_.get())) continue;
       if (input_) input_->handle(e, width, height);
@@ -193,6 +203,22 @@ class Session {
   }
 
   long long framesShown() const { return framesShown_; }
+  // The open scenes again from their files; what went wrong stays on screen.
+  void reload() {
+    const std::string why = eng::reloadScenes(rt_);
+    inspector_.reselect(rt_);
+    inspector_.notice(why.empty() ? "reloaded from disk" : "reload failed, the scene runs on as it was:\n" + why, !why.empty());
+    if (recorder_) std::cerr << "a reload is not part of the recording; its replay plays the files as they are then\n";
+  }
+  // Writes the recording so far, with an expectation of the state now when `mark`.
+  void record(bool mark) {
+    if (!recorder_) return;
+    std::string error;
+    if (mark ? recorder_->mark(rt_, error) : recorder_->write(error))
+      std::cout << "recorded " << rt_.time().frameCount() << " frames to " << recorder_->file() << std::endl;
+    else
+      std::cerr << error << '\n';
+  }
   // One line for benchmarks and curious players: how fast the window ran.
   std::string summary() const {
     const double seconds = std::chrono::duration<double>(Clock::now() - opened_).count();
@@ -230,6 +256,7 @@ class Session {
     auto* app = eng::Application::of(rt_);
     times_.targetFps = app ? app->targetFrameRate() : 0;
     hud_.build(rt_, *world_, stats, times_, input_.get(), width, height, {interactive_, overlay_});
+    inspector_.build(rt_, *world_, width, height);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     times_.drawMs = msSince(t);
@@ -238,11 +265,12 @@ class Session {
 
   // On the clock, a frame lasts at least what the game's target frame rate gives it.
   void pace(Clock::time_point start) {
-    if (options_.frameDt > 0) return;
+    if (options_.frameDt > 0 && !options_.paced) return;
     auto* app = eng::Application::of(rt_);
     const int fps = app ? app->targetFrameRate() : 0;
-    if (fps <= 0) return;
-    const double budget = 1000.0 / fps;
+    if (fps <= 0 && !options_.paced) return;
+    // A recording's fixed step keeps game time to real time, whatever rate the game asks for.
+    const double budget = options_.paced ? options_.frameDt * 1000.0 : 1000.0 / fps;
     const double spent = msSince(start);
     if (spent < budget) SDL_Delay(Uint32(budget - spent));
   }
@@ -255,7 +283,10 @@ class Session {
   std::unique_ptr<WorldView> world_;
   std::unique_ptr<AudioOut> audio_;
   std::shared_ptr<SdlInput> input_;
+  std::shared_ptr<eng::InputSource> source_;  // what the game polls: the device, or its recording
+  std::unique_ptr<Recorder> recorder_;
   HudView hud_;
+  Inspector inspector_;
   std::string hudWritten_;
   FrameTimes times_;
   Clock::time_point last_ = Clock::now();
@@ -287,6 +318,7 @@ int runWindow(eng::Runtime& rt, eng::ScenarioRunner& runner, const nlohmann::jso
   }
   while (!rt.quitRequested() && (options.frames < 0 || session.framesShown() < options.frames))
     if (!session.frame(true)) break;
+  session.record(false);
   std::cout << session.summary() << '\n';
   return 0;
 }

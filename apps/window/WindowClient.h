@@ -27,6 +27,11 @@ struct WindowOptions {
   // Rewritten whenever the interface changes: each seen text and control with its box (for tests
   // that click by what is on screen).
   std::string hudFile;
+  // With frameDt: still keep to the clock (a recorded session runs fixed steps at the player's pace).
+  bool paced = false;
+  // Record the session as a scenario into this file; `recordHeader` holds its keys before the steps.
+  std::string recordFile;
+  nlohmann::ordered_json recordHeader;
 };
 
 // Opens the window and plays until it closes, the game quits or `frames` ran out. With `steps`, a

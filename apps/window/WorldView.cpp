@@ -123,17 +123,34 @@ void main() {
   float shine = 0.0;
   bool top = vLocalN.y > 0.5;
   bool side = abs(vLocalN.y) < 0.5;
-  if (kind == 9) {
+#if GROUP == 4
     // A column of light: brightest at its foot, gone at its top.
     float h = clamp(vLocal.y / max(vScale.y, 0.001) + 0.5, 0.0, 1.0);
     float pulse = 0.8 + 0.2 * sin(uTime * 3.0 + vLocal.y * 0.3);
     fragColor = vec4(base * pulse, alpha * (1.0 - h) * (1.0 - h));
     return;
-  }
+#elif GROUP == 0
   if (kind == 1) {
     vec3 cell = floor(vWorld * 0.5 + 0.001);
     base *= mod(cell.x + cell.y + cell.z, 2.0) < 1.0 ? 1.0 : 0.8;
-  } else if (kind == 2) {
+  } else if (kind == 7) {
+    vec3 view = normalize(uEye - vWorld);
+    vec3 r = reflect(-view, n);
+    base = mix(base, uSkyTop, clamp(r.y * 0.5 + 0.4, 0.0, 1.0) * 0.5);
+    shine = 0.9;
+  } else if (kind == 10) {
+    base *= 0.8 + 0.2 * step(0.5, fract(vLocal.y * 4.0));
+  } else if (kind == 11) {
+    // The siren's flash: its half of the bar is on while the phase is on its side.
+    glow = vParams.y;
+    base = mix(base * 0.35, base, glow);
+  } else if (kind == 12) {
+    base *= 0.8 + 0.2 * stripe(vLocal.y * 3.0 + vLocal.x * 7.0, 1.0, 0.3);
+  } else if (kind == 13) {
+    base *= 0.75 + 0.35 * noise(vWorld.xz * 1.7 + vWorld.y * 1.3);
+  }
+#elif GROUP == 1
+  {
     if (side) {
       float along = abs(vLocalN.x) > 0.5 ? vLocal.z : vLocal.x;
       float up = vLocal.y + vScale.y * 0.5;
@@ -151,7 +168,9 @@ void main() {
     } else if (top) {
       base = vec3(0.33, 0.33, 0.35) * (0.85 + 0.15 * noise(vLocal.xz * 0.7));
     }
-  } else if (kind == 3) {
+  }
+#elif GROUP == 2
+  if (kind == 3) {
     if (top) {
       base *= 0.85 + 0.2 * noise(vWorld.xz * 2.3);
       bool alongX = vScale.x > vScale.z;
@@ -182,9 +201,11 @@ void main() {
     } else {
       base = vec3(0.7, 0.69, 0.66);
     }
-  } else if (kind == 5) {
+  } else {
     base *= 0.85 + 0.35 * noise(vWorld.xz * 0.35);
-  } else if (kind == 6) {
+  }
+#elif GROUP == 3
+  {
     float w = sin(vWorld.x * 0.9 + uTime * 1.7) + sin(vWorld.z * 1.3 - uTime * 1.3) + sin((vWorld.x + vWorld.z) * 2.1 + uTime * 2.3) * 0.5;
     n = normalize(vec3(cos(vWorld.x * 0.9 + uTime * 1.7) * 0.08, 1.0, cos(vWorld.z * 1.3 - uTime * 1.3) * 0.08));
     base = mix(vec3(0.12, 0.38, 0.48), vec3(0.22, 0.56, 0.66), 0.5 + 0.12 * w);
@@ -193,23 +214,8 @@ void main() {
     base = mix(base, uSkyTop * 0.9 + 0.1, fres * 0.6);
     shine = 0.8;
     alpha = mix(alpha, 0.95, fres);
-  } else if (kind == 7) {
-    vec3 view = normalize(uEye - vWorld);
-    vec3 r = reflect(-view, n);
-    base = mix(base, uSkyTop, clamp(r.y * 0.5 + 0.4, 0.0, 1.0) * 0.5);
-    shine = 0.9;
-  } else if (kind == 10) {
-    base *= 0.8 + 0.2 * step(0.5, fract(vLocal.y * 4.0));
-  } else if (kind == 11) {
-    // The siren's flash: its half of the bar is on while the phase is on its side.
-    glow = vParams.y;
-    base = mix(base * 0.35, base, glow);
-  } else if (kind == 12) {
-    base *= 0.8 + 0.2 * stripe(vLocal.y * 3.0 + vLocal.x * 7.0, 1.0, 0.3);
-  } else if (kind == 13) {
-    base *= 0.75 + 0.35 * noise(vWorld.xz * 1.7 + vWorld.y * 1.3);
   }
-
+#endif
   float lit = 1.0;
   if (uShadows == 1) {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
@@ -465,23 +471,41 @@ Pose figurePose(const eng::SceneObject& o, const eng::Animator* a, double time) 
   return pose;
 }
 
+std::size_t groupOf(Surface s) {
+  switch (s) {
+    case Surface::Walls: return 1;
+    case Surface::Road:
+    case Surface::Pavement:
+    case Surface::Grass: return 2;
+    case Surface::Water: return 3;
+    case Surface::Beam: return 4;
+    default: return 0;
+  }
+}
+
+// The ground is the last instance of its batch: it casts no shadow and is drawn after what stands on it.
+constexpr std::size_t kGroundBatch = 2 * std::size_t(Prim::Count) + std::size_t(Prim::Quad);
+
 }  // namespace
 
 WorldView::WorldView(bool gles) : gles_(gles) {
   const std::string version = gles_ ? "#version 300 es\n" : "#version 330 core\n";
-  program_ = link(version, kVertex, kFragment);
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    const GLuint p = link(version + "#define GROUP " + std::to_string(g) + "\n", kVertex, kFragment);
+    programs_[g] = p;
+    auto at = [&](const char* name) { return gl::GetUniformLocation(p, name); };
+    u_[g] = {at("uViewProj"), at("uLightProj"), at("uAmbient"), at("uSunDir"),   at("uSunColor"), at("uPointCount"),
+             at("uPointPos"), at("uPointColor"), at("uFogColor"), at("uFogNear"), at("uFogFar"),   at("uEye"),
+             at("uNight"),    at("uTime"),      at("uShadowMap"), at("uShadows"), at("uSkyTop")};
+  }
   shadowProgram_ = link(version, kShadowVertex, kShadowFragment);
   skyProgram_ = link(version, kSkyVertex, kSkyFragment);
-  auto at = [&](const char* name) { return gl::GetUniformLocation(program_, name); };
-  u_ = {at("uViewProj"), at("uLightProj"), at("uAmbient"), at("uSunDir"),   at("uSunColor"), at("uPointCount"),
-        at("uPointPos"), at("uPointColor"), at("uFogColor"), at("uFogNear"), at("uFogFar"),   at("uEye"),
-        at("uNight"),    at("uTime"),      at("uShadowMap"), at("uShadows"), at("uSkyTop")};
   shadowViewProj_ = gl::GetUniformLocation(shadowProgram_, "uViewProj");
   auto sky = [&](const char* name) { return gl::GetUniformLocation(skyProgram_, name); };
   sky_ = {sky("uInvViewProj"), sky("uTop"), sky("uHorizon"), sky("uSunDir"), sky("uNight"), sky("uTime")};
   gl::GenVertexArrays(1, &skyVao_);
-  for (auto* batches : {&opaque_, &blended_, &glow_})
-    for (Batch& b : *batches) b.items.reserve(256);
+  for (auto* batches : {&opaque_, &mirrored_, &blended_, &glow_})
+    for (Batch& b : *batches) b.items.reserve(64);
 }
 
 WorldView::~WorldView() {
@@ -491,7 +515,7 @@ WorldView::~WorldView() {
   if (shadowFbo_) gl::DeleteFramebuffers(1, &shadowFbo_);
   if (shadowTex_) gl::DeleteTextures(1, &shadowTex_);
   gl::DeleteVertexArrays(1, &skyVao_);
-  gl::DeleteProgram(program_);
+  for (GLuint p : programs_) gl::DeleteProgram(p);
   gl::DeleteProgram(shadowProgram_);
   gl::DeleteProgram(skyProgram_);
 }
@@ -575,8 +599,28 @@ ViewStats WorldView::drawWorld(eng::Runtime& rt, int width, int height) {
 }
 
 void WorldView::add(Pass pass, Prim prim, const eng::Mat4& model, eng::Color color, Surface surface, float glow) {
-  auto& batches = pass == Pass::Opaque ? opaque_ : pass == Pass::Blended ? blended_ : glow_;
-  Instance& i = batches[std::size_t(prim)].items.emplace_back();
+  // Left out: small parts far away, and what is neither in view nor casting into the shadow map.
+  const eng::Vec3 centre(model[3]);
+  const float radius = 0.5f * std::sqrt(glm::dot(model[0], model[0]) + glm::dot(model[1], model[1]) +
+                                        glm::dot(model[2], model[2]));
+  const float distance = glm::distance(centre, eye_);
+  if ((radius < 0.2f && distance > 60.0f) || (radius < 0.8f && distance > 220.0f)) return;
+  bool inView = true;
+  for (const glm::vec4& p : planes_)
+    if (glm::dot(eng::Vec3(p), centre) + p.w < -radius) {
+      inView = false;
+      break;
+    }
+  if (!inView) {
+    if (pass != Pass::Opaque || !castShadows_) return;
+    const glm::vec4 l = lightView_ * glm::vec4(centre, 1.0f);
+    if (std::abs(l.x - shadowCentre_.x) > kShadowReach + radius || std::abs(l.y - shadowCentre_.y) > kShadowReach + radius)
+      return;
+  }
+  // A mirrored placement turns its faces inside out: those are drawn apart, culled the other way.
+  const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+  auto& batches = pass == Pass::Opaque ? (mirrored ? mirrored_ : opaque_) : pass == Pass::Blended ? blended_ : glow_;
+  Instance& i = batches[groupOf(surface) * kPrims + std::size_t(prim)].items.emplace_back();
   std::memcpy(i.model, glm::value_ptr(model), sizeof i.model);
   i.color[0] = color.r, i.color[1] = color.g, i.color[2] = color.b, i.color[3] = color.a;
   // Where the instance stands, for patterns that differ from one object to the next.
@@ -644,7 +688,7 @@ void WorldView::addShape(const eng::Renderer& r, eng::Color color, bool textured
 }
 
 void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camera* camera, ViewStats& stats) {
-  for (auto* batches : {&opaque_, &blended_, &glow_})
+  for (auto* batches : {&opaque_, &mirrored_, &blended_, &glow_})
     for (Batch& b : *batches) b.items.clear();
   eye_ = eye;
   lampCount_ = 0;
@@ -871,9 +915,9 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
   stats.drawn = drawn;
 
   // Nearest first, so the depth test spares the shading of what stands behind (the ground stays last).
-  for (std::size_t p = 0; p < opaque_.size(); ++p) {
-    auto& items = opaque_[p].items;
-    const auto end = Prim(p) == Prim::Quad && !items.empty() ? items.end() - 1 : items.end();
+  for (std::size_t b = 0; b < opaque_.size(); ++b) {
+    auto& items = opaque_[b].items;
+    const auto end = b == kGroundBatch && !items.empty() ? items.end() - 1 : items.end();
     std::sort(items.begin(), end, [&eye](const Instance& a, const Instance& b) {
       const eng::Vec3 pa(a.model[12], a.model[13], a.model[14]), pb(b.model[12], b.model[13], b.model[14]);
       return glm::dot(pa - eye, pa - eye) < glm::dot(pb - eye, pb - eye);
@@ -881,16 +925,24 @@ void WorldView::collect(eng::Runtime& rt, const eng::Vec3& eye, const eng::Camer
   }
 }
 
-void WorldView::drawPass(Pass pass, bool upload, ViewStats& stats) {
-  auto& batches = pass == Pass::Opaque ? opaque_ : pass == Pass::Blended ? blended_ : glow_;
-  for (std::size_t p = 0; p < batches.size(); ++p) {
-    const auto& items = batches[p].items;
-    if (items.empty()) continue;
-    GpuMesh& mesh = meshes_.prim(Prim(p));
-    if (upload) mesh.upload(items.data(), items.size());
-    mesh.drawInstances(0, items.size());
-    ++stats.drawCalls;
-    stats.instances += int(items.size());
+void WorldView::drawPass(Pass pass, ViewStats& stats) {
+  drawBatches(pass == Pass::Opaque ? opaque_ : pass == Pass::Blended ? blended_ : glow_, stats);
+}
+
+void WorldView::drawBatches(const Batches& batches, ViewStats& stats) {
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    bool used = false;
+    for (std::size_t p = 0; p < kPrims; ++p) {
+      const auto& items = batches[g * kPrims + p].items;
+      if (items.empty()) continue;
+      if (!used) gl::UseProgram(programs_[g]);
+      used = true;
+      GpuMesh& mesh = meshes_.prim(Prim(p));
+      mesh.upload(items.data(), items.size());
+      mesh.drawInstances(0, items.size());
+      ++stats.drawCalls;
+      stats.instances += int(items.size());
+    }
   }
 }
 
@@ -953,27 +1005,40 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
   eng::Vec3 horizon = glm::mix(eng::Vec3(0.03f, 0.04f, 0.09f), eng::Vec3(0.68f, 0.78f, 0.9f), day);
   horizon = glm::mix(horizon, eng::Vec3(0.85f, 0.5f, 0.3f), dusk * 0.6f);
 
-  collect(rt, eye, camera, stats);
-
   // The shadow map: the sun's view of a square around where the camera looks, snapped to its
-  // texels so edges do not crawl as the camera moves.
+  // texels so edges do not crawl as the camera moves (on last frame's ground height).
   eng::Mat4 lightProj(1.0f);
   const bool castShadows = shadows && sunIntensity > 0.05f;
+  castShadows_ = castShadows;
+  if (castShadows) {
+    eng::Vec3 centre = eye + forward * (kShadowReach * 0.6f);
+    centre.y = std::max(groundY_, eye.y - 40.0f);
+    const eng::Vec3 lightUp = std::abs(sunDir.y) > 0.95f ? eng::Vec3(0, 0, 1) : eng::Vec3(0, 1, 0);
+    lightView_ = glm::lookAtLH(eng::Vec3(0), sunDir, lightUp);
+    glm::vec4 c = lightView_ * glm::vec4(centre, 1.0f);
+    const float texel = 2.0f * kShadowReach / float(kShadowSize);
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    shadowCentre_ = {c.x, c.y};
+    const eng::Mat4 ortho = glm::orthoLH_NO(c.x - kShadowReach, c.x + kShadowReach, c.y - kShadowReach,
+                                            c.y + kShadowReach, c.z - 400.0f, c.z + 400.0f);
+    lightProj = ortho * lightView_;
+  }
+  // The view's six planes, for leaving out what it cannot see.
+  for (int i = 0; i < 6; ++i) {
+    const int axis = i / 2;
+    const float sign = i % 2 == 0 ? 1.0f : -1.0f;
+    glm::vec4 plane;
+    for (int k = 0; k < 4; ++k) plane[k] = viewProj_[k][3] + sign * viewProj_[k][axis];
+    planes_[std::size_t(i)] = plane / glm::length(eng::Vec3(plane));
+  }
+
+  collect(rt, eye, camera, stats);
+
   if (castShadows) {
     ensureShadowMap();
     GLint target = 0;  // the picture's framebuffer, to go back to
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    eng::Vec3 centre = eye + forward * (kShadowReach * 0.6f);
-    centre.y = std::max(groundY_, eye.y - 40.0f);
-    const eng::Vec3 lightUp = std::abs(sunDir.y) > 0.95f ? eng::Vec3(0, 0, 1) : eng::Vec3(0, 1, 0);
-    eng::Mat4 lightView = glm::lookAtLH(eng::Vec3(0), sunDir, lightUp);
-    glm::vec4 c = lightView * glm::vec4(centre, 1.0f);
-    const float texel = 2.0f * kShadowReach / float(kShadowSize);
-    c.x = std::floor(c.x / texel) * texel;
-    c.y = std::floor(c.y / texel) * texel;
-    const eng::Mat4 ortho = glm::orthoLH_NO(c.x - kShadowReach, c.x + kShadowReach, c.y - kShadowReach,
-                                            c.y + kShadowReach, c.z - 400.0f, c.z + 400.0f);
-    lightProj = ortho * lightView;
     gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     gl::Viewport(0, 0, kShadowSize, kShadowSize);
     gl::Clear(GL_DEPTH_BUFFER_BIT);
@@ -983,17 +1048,16 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
     gl::PolygonOffset(1.5f, 2.0f);
     gl::UseProgram(shadowProgram_);
     gl::UniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, glm::value_ptr(lightProj));
-    // The ground quad is last in its batch and casts nothing.
-    for (std::size_t p = 0; p < opaque_.size(); ++p) {
-      const auto& items = opaque_[p].items;
-      if (items.empty()) continue;
-      const std::size_t n = Prim(p) == Prim::Quad ? items.size() - 1 : items.size();
-      GpuMesh& mesh = meshes_.prim(Prim(p));
-      mesh.upload(items.data(), items.size());  // the main pass draws from the same upload
-      if (n == 0) continue;
-      mesh.drawInstances(0, n);
-      ++stats.drawCalls;
-    }
+    for (const Batches* batches : {&opaque_, &mirrored_})
+      for (std::size_t b = 0; b < batches->size(); ++b) {
+        const auto& items = (*batches)[b].items;
+        const std::size_t n = batches == &opaque_ && b == kGroundBatch && !items.empty() ? items.size() - 1 : items.size();
+        if (n == 0) continue;
+        GpuMesh& mesh = meshes_.prim(Prim(b % kPrims));
+        mesh.upload(items.data(), n);
+        mesh.drawInstances(0, n);
+        ++stats.drawCalls;
+      }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
   }
@@ -1003,25 +1067,7 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LESS);
-  gl::Disable(GL_CULL_FACE);  // shapes are closed; both sides lit keeps inverted scales right
 
-  gl::UseProgram(program_);
-  gl::UniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
-  gl::UniformMatrix4fv(u_.lightProj, 1, GL_FALSE, glm::value_ptr(lightProj));
-  gl::Uniform3fv(u_.ambient, 1, glm::value_ptr(ambient));
-  gl::Uniform3fv(u_.sunDir, 1, glm::value_ptr(sunDir));
-  gl::Uniform3fv(u_.sunColor, 1, glm::value_ptr(sunColour));
-  gl::Uniform3fv(u_.fogColor, 1, glm::value_ptr(horizon));
-  gl::Uniform3fv(u_.skyTop, 1, glm::value_ptr(top));
-  gl::Uniform1f(u_.fogNear, farClip * 0.35f);
-  gl::Uniform1f(u_.fogFar, farClip * 0.98f);
-  gl::Uniform3fv(u_.eye, 1, glm::value_ptr(eye));
-  gl::Uniform1f(u_.night, night);
-  gl::Uniform1f(u_.time, float(std::fmod(time_, 3600.0)));
-  gl::Uniform1i(u_.shadows, castShadows ? 1 : 0);
-  gl::ActiveTexture(GL_TEXTURE0);
-  gl::BindTexture(GL_TEXTURE_2D, castShadows ? shadowTex_ : 0);
-  gl::Uniform1i(u_.shadowMap, 0);
   float pos[kMaxPointLights * 4] = {};
   float col[kMaxPointLights * 3] = {};
   for (int i = 0; i < pointCount; ++i) {
@@ -1038,11 +1084,41 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
     const float k = 1.6f * std::clamp((night - 0.3f) / 0.4f, 0.0f, 1.0f);
     col[pointCount * 3 + 0] = 1.0f * k, col[pointCount * 3 + 1] = 0.8f * k, col[pointCount * 3 + 2] = 0.5f * k;
   }
-  gl::Uniform1i(u_.pointCount, pointCount);
-  gl::Uniform4fv(u_.pointPos, kMaxPointLights, pos);
-  gl::Uniform3fv(u_.pointColor, kMaxPointLights, col);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindTexture(GL_TEXTURE_2D, castShadows ? shadowTex_ : 0);
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    const Uniforms& u = u_[g];
+    gl::UseProgram(programs_[g]);
+    gl::UniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    gl::UniformMatrix4fv(u.lightProj, 1, GL_FALSE, glm::value_ptr(lightProj));
+    gl::Uniform3fv(u.ambient, 1, glm::value_ptr(ambient));
+    gl::Uniform3fv(u.sunDir, 1, glm::value_ptr(sunDir));
+    gl::Uniform3fv(u.sunColor, 1, glm::value_ptr(sunColour));
+    gl::Uniform3fv(u.fogColor, 1, glm::value_ptr(horizon));
+    gl::Uniform3fv(u.skyTop, 1, glm::value_ptr(top));
+    gl::Uniform1f(u.fogNear, farClip * 0.35f);
+    gl::Uniform1f(u.fogFar, farClip * 0.98f);
+    gl::Uniform3fv(u.eye, 1, glm::value_ptr(eye));
+    gl::Uniform1f(u.night, night);
+    gl::Uniform1f(u.time, float(std::fmod(time_, 3600.0)));
+    gl::Uniform1i(u.shadows, castShadows ? 1 : 0);
+    gl::Uniform1i(u.shadowMap, 0);
+    gl::Uniform1i(u.pointCount, pointCount);
+    gl::Uniform4fv(u.pointPos, kMaxPointLights, pos);
+    gl::Uniform3fv(u.pointColor, kMaxPointLights, col);
+  }
 
-  drawPass(Pass::Opaque, !castShadows, stats);
+  // Solid shapes are closed: the faces turned away are hidden behind the ones facing the eye. The
+  // left-handed view turns outward counter-clockwise faces clockwise on the screen.
+  gl::Enable(GL_CULL_FACE);
+  gl::FrontFace(GL_CW);
+  gl::CullFace(GL_BACK);
+  drawPass(Pass::Opaque, stats);
+  gl::CullFace(GL_FRONT);
+  drawBatches(mirrored_, stats);
+  gl::CullFace(GL_BACK);
+  gl::FrontFace(GL_CCW);
+  gl::Disable(GL_CULL_FACE);
 
   // The sky where nothing stands.
   gl::DepthFunc(GL_LEQUAL);
@@ -1059,12 +1135,11 @@ ViewStats WorldView::drawScene(eng::Runtime& rt, int width, int height) {
   ++stats.drawCalls;
   gl::DepthFunc(GL_LESS);
 
-  gl::UseProgram(program_);
   gl::Enable(GL_BLEND);
   gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  drawPass(Pass::Blended, true, stats);
+  drawPass(Pass::Blended, stats);
   gl::BlendFunc(GL_SRC_ALPHA, GL_ONE);
-  drawPass(Pass::Glow, true, stats);
+  drawPass(Pass::Glow, stats);
   gl::DepthMask(GL_TRUE);
   gl::Disable(GL_BLEND);
   gl::BindVertexArray(0);

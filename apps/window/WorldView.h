@@ -56,9 +56,14 @@ class WorldView {
 
  private:
   enum class Pass { Opaque, Blended, Glow };
+  // Surfaces are shaded by one program per group (plain, walls, ground, water, light beams), so a
+  // pixel runs only the pattern it shows.
+  static constexpr std::size_t kGroups = 5;
+  static constexpr std::size_t kPrims = std::size_t(Prim::Count);
   struct Batch {
     std::vector<Instance> items;
   };
+  using Batches = std::array<Batch, kGroups * kPrims>;
 
   ViewStats drawWorld(eng::Runtime& runtime, int width, int height);
   ViewStats drawScene(eng::Runtime& runtime, int width, int height);
@@ -70,13 +75,15 @@ class WorldView {
   void addFitted(const Model& model, const eng::SceneObject& object, eng::Color paint, const Pose& pose);
   void addShape(const eng::Renderer& renderer, eng::Color color, bool textured);
   void keepLamp(eng::Vec3 at);
-  void drawPass(Pass pass, bool upload, ViewStats& stats);
+  void drawPass(Pass pass, ViewStats& stats);
+  void drawBatches(const Batches& batches, ViewStats& stats);
   void ensureShadowMap();
 
   bool gles_;
-  GLuint program_ = 0, shadowProgram_ = 0, skyProgram_ = 0, skyVao_ = 0;
+  std::array<GLuint, kGroups> programs_{};
+  GLuint shadowProgram_ = 0, skyProgram_ = 0, skyVao_ = 0;
   MeshCache meshes_;
-  std::array<Batch, std::size_t(Prim::Count)> opaque_, blended_, glow_;
+  Batches opaque_, mirrored_, blended_, glow_;
   bool showTriggers_ = false;
   eng::Mat4 viewProj_{1.0f};
   int width_ = 0, height_ = 0;
@@ -89,12 +96,17 @@ class WorldView {
   eng::Vec3 eye_{0.0f};
   std::array<std::pair<float, eng::Vec3>, 8> lamps_{};
   int lampCount_ = 0;
+  std::array<glm::vec4, 6> planes_{};
+  eng::Mat4 lightView_{1.0f};
+  glm::vec2 shadowCentre_{0.0f};
+  bool castShadows_ = false;
   double time_ = 0.0;
 
   struct Uniforms {
     GLint viewProj, lightProj, ambient, sunDir, sunColor, pointCount, pointPos, pointColor, fogColor, fogNear, fogFar,
         eye, night, time, shadowMap, shadows, skyTop;
-  } u_{};
+  };
+  std::array<Uniforms, kGroups> u_{};
   GLint shadowViewProj_ = -1;
   struct SkyUniforms {
     GLint invViewProj, top, horizon, sunDir, night, time;

@@ -128,7 +128,7 @@ void Animator::callHooks(bool entering, const std::string& state, std::uint64_t 
   // shared list, whose storage lasts from one state change to the next.
   const std::size_t first = hookScratch_.size();
   for (Component* c : object().components())
-    if (auto* h = dynamic_cast<StateHook*>(c); h && h->state_ == state) hookScratch_.emplace_back(h);
+    if (auto* h = detail::componentAs<StateHook>(c); h && h->state_ == state) hookScratch_.emplace_back(h);
   const std::size_t last = hookScratch_.size();
   for (std::size_t i = first; i < last && generation_ == generation; ++i) {  // moved on: the rest would be stale
     StateHook* h = hookScratch_[i].get();

@@ -1,8 +1,42 @@
 #include "engine/core/Component.h"
 
+#include <cstdint>
+#include <typeinfo>
+
+#include "engine/core/FlatMap.h"
 #include "engine/core/Runtime.h"
 
 namespace eng {
+
+namespace detail {
+namespace {
+// Keyed by the two type records, which live as long as the program, so an answer never goes stale.
+struct KindKey {
+  const std::type_info* of;
+  const std::type_info* as;
+  friend bool operator==(const KindKey&, const KindKey&) = default;
+};
+struct KindHash {
+  std::size_t operator()(const KindKey& k) const {
+    const auto h = std::uint64_t(reinterpret_cast<std::uintptr_t>(k.of)) * 0x9e3779b97f4a7c15ull ^
+                   std::uint64_t(reinterpret_cast<std::uintptr_t>(k.as)) * 0xc2b2ae3d27d4eb4full;
+    return std::size_t(h ^ (h >> 29));
+  }
+};
+FlatMap<KindKey, bool, KindHash>& kinds() {
+  static FlatMap<KindKey, bool, KindHash> map;
+  return map;
+}
+}  // namespace
+
+int knownKind(const Component* c, const std::type_info& type) {
+  const bool* is = kinds().find(KindKey{&typeid(*c), &type});
+  return is ? (*is ? 1 : 0) : -1;
+}
+void learnKind(const Component* c, const std::type_info& type, bool is) {
+  kinds().tryEmplace(KindKey{&typeid(*c), &type}, is);
+}
+}  // namespace detail
 
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;

@@ -20,12 +20,23 @@ Component* resolveComponent(Handle h);
 Handle handleOf(const SceneObject* o);
 Handle handleOf(const Component* c);
 [[noreturn]] void throwMissing(const char* typeName);
+// Whether components of c's class are a `type`, as far as a cast has found: 1 yes, 0 no, -1 not yet.
+int knownKind(const Component* c, const std::type_info& type);
+void learnKind(const Component* c, const std::type_info& type, bool is);
 
-// A reference mostly holds a component of exactly its class: no cast search for that.
+// A reference mostly holds a component of exactly its class: no cast search for that (the type
+// records are compared by address, as one program has one of each; a miss only falls through).
+// Other answers are kept per class once a cast has found them, so lookups a frame makes again and
+// again cast nothing.
 template <class T, class C>
 T* componentAs(C* c) {
   if constexpr (requires { static_cast<T*>(c); }) {
-    if (c && typeid(*c) == typeid(T)) return static_cast<T*>(c);
+    if (!c) return nullptr;
+    if (&typeid(*c) == &typeid(T)) return static_cast<T*>(c);
+    if (const int known = knownKind(c, typeid(T)); known >= 0) return known ? static_cast<T*>(c) : nullptr;
+    T* t = dynamic_cast<T*>(c);
+    learnKind(c, typeid(T), t != nullptr);
+    return t;
   }
   return dynamic_cast<T*>(c);
 }

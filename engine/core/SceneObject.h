@@ -106,14 +106,14 @@ class SceneObject {
   template <class T>
   Ref<T> getComponent() const {
     for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c)) return Ref<T>(t);
+      if (auto* t = detail::componentAs<T>(c)) return Ref<T>(t);
     return {};
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+      if (auto* t = detail::componentAs<T>(c)) out.push_back(t);
     return out;
   }
   // This object first, then its descendants depth-first; inactive ones only when asked.
@@ -157,7 +157,7 @@ class SceneObject {
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+      if (auto* t = detail::componentAs<T>(c)) out.push_back(t);
     for (SceneObject* ch : children_) ch->collectInChildren<T>(out, includeInactive);
   }
   void touch();

@@ -24,13 +24,26 @@ std::uint64_t mix(std::uint64_t x) {
 constexpr double kTicksPerSecond = 64.0;
 constexpr std::uint64_t kSignBit = std::uint64_t(1) << 63;
 
+// While a sweep is under way, every operation sweeps this many entries. A single cancel drops one
+// timer, so the sweep gains on the dropped entries; a bulk cancel leaves its pile to the operations
+// after it (a pile that time reaches first goes as its day is emptied), and scheduling reuses the
+// slots the sweep frees, so the pool does not grow meanwhile.
+constexpr std::size_t kSweepStep = 8;
+// Far timers moved onto the calendar by each pop. The calendar's 65536 ticks take 17 minutes of
+// game time to come round, so this keeps well ahead of any crowd of timers a game schedules.
+constexpr std::size_t kMoveStep = 16;
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
 }  // namespace
 
 std::size_t TimerQueue::KeyHash::operator()(const TimerKey& k) const {
   return std::size_t(mix(k.owner ^ mix(k.name + 0x9e3779b97f4a7c15ull)));
 }
 
-TimerQueue::TimerQueue() : cursor_(tickOf(0.0)) { heads_.fill(kNone); }
+TimerQueue::TimerQueue() : cursor_(tickOf(0.0)), horizon_(plus(cursor_, kCalendar)) { days_.fill(kNone); }
 
 bool TimerQueue::before(const Entry& a, const Entry& b) {
   if (a.due != b.due) return a.due < b.due;
@@ -45,49 +58,103 @@ std::uint64_t TimerQueue::tickOf(double due) {
   return std::uint64_t(std::int64_t(x)) ^ kSignBit;
 }
 
-void TimerQueue::siftUp(std::size_t pos) {
-  const Entry e = heap_[pos];
+// ---------------------------------------------------------------------------------------------
+// The heaps: the current tick's on (due, seq), its nodes told where their entries are; the far
+// one on due time alone
+
+namespace {
+
+constexpr std::size_t kHeapArity = 4;
+
+template <class Heap, class Less, class Store>
+void heapSiftUp(Heap& heap, std::size_t pos, Less less, Store store) {
+  const auto e = heap[pos];
   while (pos > 0) {
-    const std::size_t parent = (pos - 1) / kArity;
-    if (!before(e, heap_[parent])) break;
-    heap_[pos] = heap_[parent];
+    const std::size_t parent = (pos - 1) / kHeapArity;
+    if (!less(e, heap[parent])) break;
+    store(pos, heap[parent]);
     pos = parent;
   }
+  store(pos, e);
+}
+
+template <class Heap, class Less, class Store>
+void heapSiftDown(Heap& heap, std::size_t pos, Less less, Store store) {
+  const auto e = heap[pos];
+  const std::size_t n = heap.size();
+  for (;;) {
+    const std::size_t first = kHeapArity * pos + 1;
+    if (first >= n) break;
+    const std::size_t end = std::min(first + kHeapArity, n);
+    std::size_t child = first;
+    for (std::size_t c = first + 1; c < end; ++c)
+      if (less(heap[c], heap[child])) child = c;
+    if (!less(heap[child], e)) break;
+    store(pos, heap[child]);
+    pos = child;
+  }
+  store(pos, e);
+}
+
+template <class Heap, class Less, class Store>
+void heapRemoveAt(Heap& heap, std::size_t pos, Less less, Store store) {
+  const auto last = heap.back();
+  heap.pop_back();
+  if (pos == heap.size()) return;
+  store(pos, last);
+  if (pos > 0 && less(last, heap[(pos - 1) / kHeapArity])) heapSiftUp(heap, pos, less, store);
+  else heapSiftDown(heap, pos, less, store);
+}
+
+}  // namespace
+
+void TimerQueue::put(std::size_t pos, const Entry& e) {
   heap_[pos] = e;
+  nodes_[e.slot].heapPos = std::uint32_t(pos);
+}
+
+void TimerQueue::siftUp(std::size_t pos) {
+  heapSiftUp(heap_, pos, before, [this](std::size_t p, const Entry& e) { put(p, e); });
 }
 
 void TimerQueue::siftDown(std::size_t pos) {
-  const Entry e = heap_[pos];
-  const std::size_t n = heap_.size();
-  for (;;) {
-    const std::size_t first = kArity * pos + 1;
-    if (first >= n) break;
-    const std::size_t end = std::min(first + kArity, n);
-    std::size_t child = first;
-    for (std::size_t c = first + 1; c < end; ++c)
-      if (before(heap_[c], heap_[child])) child = c;
-    if (!before(heap_[child], e)) break;
-    heap_[pos] = heap_[child];
-    pos = child;
-  }
-  heap_[pos] = e;
+  heapSiftDown(heap_, pos, before, [this](std::size_t p, const Entry& e) { put(p, e); });
 }
 
-void TimerQueue::heapify() {
-  for (std::size_t pos = heap_.size() / kArity + 1; pos-- > 0;)
-    if (pos < heap_.size()) siftDown(pos);
+void TimerQueue::removeAt(std::size_t pos) {
+  setInHeap(heap_[pos].slot, false);
+  heapRemoveAt(heap_, pos, before, [this](std::size_t p, const Entry& e) { put(p, e); });
 }
 
-void TimerQueue::popTop() {
-  heap_.front() = heap_.back();
-  heap_.pop_back();
-  if (!heap_.empty()) siftDown(0);
+namespace {
+constexpr auto kByDue = [](const auto& a, const auto& b) { return a.due < b.due; };
+}  // namespace
+
+void TimerQueue::farSiftUp(std::size_t pos) {
+  heapSiftUp(far_, pos, kByDue, [this](std::size_t p, const Entry& e) { far_[p] = e; });
 }
+
+void TimerQueue::farSiftDown(std::size_t pos) {
+  heapSiftDown(far_, pos, kByDue, [this](std::size_t p, const Entry& e) { far_[p] = e; });
+}
+
+void TimerQueue::farRemoveAt(std::size_t pos) {
+  heapRemoveAt(far_, pos, kByDue, [this](std::size_t p, const Entry& e) { far_[p] = e; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slots, days and the horizon
 
 void TimerQueue::setLive(std::uint32_t slot, bool on) {
   const std::uint64_t bit = std::uint64_t(1) << (slot & 63);
-  if (on) liveBits_[slot >> 6] |= bit;
-  else liveBits_[slot >> 6] &= ~bit;
+  if (on) bits_[slot >> 6].live |= bit;
+  else bits_[slot >> 6].live &= ~bit;
+}
+
+void TimerQueue::setInHeap(std::uint32_t slot, bool on) {
+  const std::uint64_t bit = std::uint64_t(1) << (slot & 63);
+  if (on) bits_[slot >> 6].inHeap |= bit;
+  else bits_[slot >> 6].inHeap &= ~bit;
 }
 
 void TimerQueue::release(std::uint32_t slot) {
@@ -95,21 +162,17 @@ void TimerQueue::release(std::uint32_t slot) {
   if (slot == lastSlot_) lastSlot_ = kNone;
 }
 
-void TimerQueue::setOccupied(std::uint32_t bucket, bool on) {
-  const std::uint64_t bit = std::uint64_t(1) << (bucket & 63);
-  std::uint64_t& word = occupied_[bucket >> 6];
-  const std::uint32_t level = bucket >> kSlotBits;
+void TimerQueue::setOccupied(std::uint32_t day, bool on) {
+  const std::uint64_t bit = std::uint64_t(1) << (day & 63);
+  std::uint64_t& word = occupied_[day >> 6];
+  const std::uint64_t wordBit = std::uint64_t(1) << ((day >> 6) & 63);
   if (on) {
     word |= bit;
-    levelsOccupied_ |= 1u << level;
-    return;
+    occupiedWords_[day >> 12] |= wordBit;
+  } else {
+    word &= ~bit;
+    if (word == 0) occupiedWords_[day >> 12] &= ~wordBit;
   }
-  word &= ~bit;
-  constexpr std::size_t kWords = kSlots / 64;
-  const std::uint64_t* words = &occupied_[level * kWords];
-  bool any = false;
-  for (std::size_t w = 0; w < kWords; ++w) any |= words[w] != 0;
-  if (!any) levelsOccupied_ &= ~(1u << level);
 }
 
 std::uint32_t TimerQueue::place(std::uint32_t slot) {
@@ -117,61 +180,144 @@ std::uint32_t TimerQueue::place(std::uint32_t slot) {
   const std::uint64_t tick = tickOf(n.due);
   if (tick <= cursor_) {
     heap_.push_back({n.due, n.seq, slot});
+    setInHeap(slot, true);
     siftUp(heap_.size() - 1);
     return kNone;
   }
-  const int level = (63 - std::countl_zero(tick ^ cursor_)) / kSlotBits;
-  const auto bucket = std::uint32_t(level) * kSlots + std::uint32_t((tick >> (level * kSlotBits)) & (kSlots - 1));
-  n.next = heads_[bucket];
-  if (n.next == kNone) setOccupied(bucket, true);
-  heads_[bucket] = slot;
-  return bucket;
+  if (tick < horizon_) return onCalendar(slot, tick);
+  far_.push_back({n.due, n.seq, slot});
+  farSiftUp(far_.size() - 1);
+  return kNone;
 }
 
-std::uint32_t TimerQueue::firstBucket() const {
-  if (levelsOccupied_ == 0) return kNone;
-  const auto level = std::uint32_t(std::countr_zero(levelsOccupied_));
-  constexpr std::uint32_t kWords = kSlots / 64;
-  for (std::uint32_t w = 0; w < kWords; ++w)
-    if (const std::uint64_t word = occupied_[level * kWords + w])
-      return level * kSlots + w * 64 + std::uint32_t(std::countr_zero(word));
-  return kNone;  // unreachable: the level bit says one is set
+std::uint32_t TimerQueue::onCalendar(std::uint32_t slot, std::uint64_t tick) {
+  const auto day = std::uint32_t(tick & (kCalendar - 1));
+  Node& n = nodes_[slot];
+  n.next = days_[day];
+  if (n.next == kNone) setOccupied(day, true);
+  days_[day] = slot;
+  return day;
 }
 
-std::uint64_t TimerQueue::bucketStart(std::uint32_t bucket) const {
-  const int shift = int(bucket >> kSlotBits) * kSlotBits;
-  const std::uint64_t above = shift + kSlotBits >= 64 ? 0 : cursor_ >> (shift + kSlotBits) << (shift + kSlotBits);
-  return above | (std::uint64_t(bucket & (kSlots - 1)) << shift);
+std::uint32_t TimerQueue::firstDayFrom(std::uint32_t from) const {
+  if (from >= kCalendar) return kNone;
+  std::uint32_t w = from >> 6;
+  if (const std::uint64_t word = occupied_[w] & (~std::uint64_t(0) << (from & 63)))
+    return w * 64 + std::uint32_t(std::countr_zero(word));
+  ++w;
+  for (std::uint32_t s = w >> 6; s < occupiedWords_.size(); ++s) {
+    std::uint64_t words = occupiedWords_[s];
+    if (s == w >> 6 && (w & 63) != 0) words &= ~std::uint64_t(0) << (w & 63);
+    if (words) {
+      const std::uint32_t at = s * 64 + std::uint32_t(std::countr_zero(words));
+      return at * 64 + std::uint32_t(std::countr_zero(occupied_[at]));
+    }
+  }
+  return kNone;
+}
+
+std::uint32_t TimerQueue::nextDay() const {
+  // Days hold only ticks after the cursor and within the calendar's length of it, so the first
+  // day with a list, going round from the cursor's next tick, is the earliest.
+  const auto from = std::uint32_t((cursor_ + 1) & (kCalendar - 1));
+  const std::uint32_t day = firstDayFrom(from);
+  return day != kNone || from == 0 ? day : firstDayFrom(0);
+}
+
+std::uint64_t TimerQueue::tickOfDay(std::uint32_t day) const {
+  const auto from = std::uint32_t((cursor_ + 1) & (kCalendar - 1));
+  return cursor_ + 1 + ((day - from) & (kCalendar - 1));
+}
+
+void TimerQueue::extendHorizon(std::size_t budget) {
+  const std::uint64_t target = plus(cursor_, kCalendar);
+  while (!far_.empty()) {
+    const Entry top = far_.front();
+    const std::uint64_t tick = tickOf(top.due);
+    if (tick >= target) break;
+    // Every far timer is at the top's tick or later.
+    horizon_ = std::max(horizon_, tick);
+    if (budget == 0) return;
+    --budget;
+    farRemoveAt(0);
+    if (live(top.slot)) {
+      onCalendar(top.slot, tick);
+    } else {
+      release(top.slot);
+      --dropped_;
+    }
+  }
+  horizon_ = target;
+}
+
+void TimerQueue::pullFar(std::uint64_t upTo) {
+  // upTo is within the calendar's length of the cursor, so each of these moves the top.
+  while (!far_.empty() && tickOf(far_.front().due) <= upTo) extendHorizon(1);
+  horizon_ = std::max(horizon_, plus(upTo, 1));
 }
 
 void TimerQueue::advance(std::uint64_t limit) {
   while (heap_.empty()) {
-    const std::uint32_t bucket = firstBucket();
-    if (bucket == kNone) {
-      // Nothing held anywhere: the cursor may jump, so later timers land low on the wheel.
-      cursor_ = std::max(cursor_, limit);
+    extendHorizon(kMoveStep);
+    if (const std::uint32_t day = nextDay(); day != kNone) {
+      const std::uint64_t tick = tickOfDay(day);
+      if (horizon_ <= tick) {
+        // Far timers may fall at or before that tick: they join the calendar first.
+        pullFar(tick);
+        continue;
+      }
+      if (tick > limit) return;
+      cursor_ = tick;
+      std::uint32_t slot = std::exchange(days_[day], kNone);
+      setOccupied(day, false);
+      if (lastDay_ == day) lastSlot_ = kNone;
+      if (sweepDay_ == day) sweepAfter_ = kNone;
+      while (slot != kNone) {
+        const std::uint32_t next = nodes_[slot].next;
+        if (live(slot)) {
+          place(slot);
+        } else {
+          release(slot);
+          --dropped_;
+        }
+        slot = next;
+      }
+      continue;
+    }
+    // The calendar is empty: the next timer, if any, is a far one. Dropped ones whose time has
+    // come go first.
+    while (!far_.empty() && !live(far_.front().slot) && tickOf(far_.front().due) <= limit) {
+      release(far_.front().slot);
+      --dropped_;
+      farRemoveAt(0);
+    }
+    if (far_.empty() || tickOf(far_.front().due) > limit) {
+      if (limit > cursor_) {
+        cursor_ = limit;
+        horizon_ = far_.empty() ? plus(cursor_, kCalendar)
+                                : std::min(plus(cursor_, kCalendar), tickOf(far_.front().due));
+      }
       return;
     }
-    const std::uint64_t start = bucketStart(bucket);
-    if (start > limit) return;
-    // Every timer of that slot now shares the cursor's digit on its level, so each moves lower
-    // (or into the heap, on the lowest level); the levels below are empty.
-    cursor_ = start;
-    std::uint32_t slot = std::exchange(heads_[bucket], kNone);
-    setOccupied(bucket, false);
-    if (lastBucket_ == bucket) lastSlot_ = kNone;
-    while (slot != kNone) {
-      const std::uint32_t next = nodes_[slot].next;
-      if (live(slot)) {
-        place(slot);
+    // The earliest far timer is due: its tick becomes the current one, with every timer of it.
+    const std::uint64_t tick = tickOf(far_.front().due);
+    cursor_ = tick;
+    while (!far_.empty() && tickOf(far_.front().due) == tick) {
+      const Entry top = far_.front();
+      farRemoveAt(0);
+      if (live(top.slot)) {
+        place(top.slot);
       } else {
-        release(slot);
+        release(top.slot);
         --dropped_;
       }
-      slot = next;
     }
+    horizon_ = plus(tick, 1);
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Dropping
 
 void TimerQueue::unlink(std::uint32_t slot) {
   Node& n = nodes_[slot];
@@ -189,14 +335,14 @@ void TimerQueue::unlink(std::uint32_t slot) {
 }
 
 void TimerQueue::dropDead(std::uint32_t slot) {
-  // The common schedule-then-cancel: the timer is still where scheduling put it, on top of a list
-  // or at the end of the heap, and goes at once.
-  if (!heap_.empty() && heap_.back().slot == slot) {
-    heap_.pop_back();
+  if (inHeap(slot)) {
+    removeAt(nodes_[slot].heapPos);
     release(slot);
-  } else if (slot == lastSlot_ && heads_[lastBucket_] == slot) {
-    heads_[lastBucket_] = nodes_[slot].next;
-    if (heads_[lastBucket_] == kNone) setOccupied(lastBucket_, false);
+  } else if (slot == lastSlot_ && days_[lastDay_] == slot) {
+    // The common schedule-then-cancel: the timer is still on top of the day scheduling put it on.
+    days_[lastDay_] = nodes_[slot].next;
+    if (days_[lastDay_] == kNone) setOccupied(lastDay_, false);
+    if (sweepAfter_ == slot) sweepAfter_ = kNone;
     release(slot);
   } else {
     ++dropped_;
@@ -204,40 +350,63 @@ void TimerQueue::dropDead(std::uint32_t slot) {
 }
 
 void TimerQueue::settle() {
-  while (!heap_.empty() && !live(heap_.front().slot)) {
-    release(heap_.front().slot);
-    --dropped_;
-    popTop();
+  if (!sweeping_ && dropped_ > 64 && dropped_ > live_) {
+    sweeping_ = true;
+    sweepFar_ = far_.size();
+    sweepDay_ = 0;
+    sweepAfter_ = kNone;
   }
-  // Dropped entries never outnumber live ones for long: one linear sweep per that many cancels.
-  if (dropped_ > 64 && dropped_ > live_) sweep();
+  if (sweeping_) sweepSome(kSweepStep);
 }
 
-void TimerQueue::sweep() {
-  std::erase_if(heap_, [this](const Entry& e) {
-    if (live(e.slot)) return false;
-    release(e.slot);
-    return true;
-  });
-  heapify();
-  for (std::uint32_t w = 0; w < occupied_.size(); ++w) {
-    for (std::uint64_t word = occupied_[w]; word != 0; word &= word - 1) {
-      const std::uint32_t bucket = w * 64 + std::uint32_t(std::countr_zero(word));
-      std::uint32_t* link = &heads_[bucket];
-      while (*link != kNone) {
-        const std::uint32_t slot = *link;
-        if (live(slot)) {
-          link = &nodes_[slot].next;
-        } else {
-          *link = nodes_[slot].next;
-          release(slot);
-        }
-      }
-      if (heads_[bucket] == kNone) setOccupied(bucket, false);
+void TimerQueue::sweepSome(std::size_t budget) {
+  // The far heap from its end: a dropped entry there makes way for the last one.
+  while (budget > 0 && sweepFar_ > 0) {
+    --budget;
+    const std::size_t i = --sweepFar_;
+    if (i >= far_.size()) continue;
+    const std::uint32_t slot = far_[i].slot;
+    if (!live(slot)) {
+      farRemoveAt(i);
+      release(slot);
+      --dropped_;
     }
   }
-  dropped_ = 0;
+  // Then the days in order.
+  while (budget > 0) {
+    if (sweepAfter_ == kNone) {
+      const std::uint32_t day = firstDayFrom(sweepDay_);
+      if (day == kNone) {
+        sweeping_ = false;
+        return;
+      }
+      sweepDay_ = day;
+    }
+    std::uint32_t* link = sweepAfter_ == kNone ? &days_[sweepDay_] : &nodes_[sweepAfter_].next;
+    while (budget > 0 && *link != kNone) {
+      --budget;
+      const std::uint32_t slot = *link;
+      if (live(slot)) {
+        sweepAfter_ = slot;
+        link = &nodes_[slot].next;
+      } else {
+        *link = nodes_[slot].next;
+        release(slot);
+        --dropped_;
+      }
+    }
+    if (*link != kNone) return;  // out of budget within this day
+    if (days_[sweepDay_] == kNone) setOccupied(sweepDay_, false);
+    sweepAfter_ = kNone;
+    if (++sweepDay_ >= kCalendar) {
+      sweeping_ = false;
+      return;
+    }
+  }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The interface
 
 TimerId TimerQueue::schedule(double due, double repeat, TimerKey key) {
   if (std::isnan(due) || std::isnan(repeat)) throw std::invalid_argument("TimerQueue::schedule: NaN time");
@@ -250,7 +419,7 @@ TimerId TimerQueue::schedule(double due, double repeat, TimerKey key) {
     if (nodes_.size() >= kNone) throw std::length_error("TimerQueue: too many pending timers");
     slot = std::uint32_t(nodes_.size());
     nodes_.emplace_back();
-    if (liveBits_.size() * 64 < nodes_.size()) liveBits_.push_back(0);
+    if (bits_.size() * 64 < nodes_.size()) bits_.emplace_back();
   }
 
   Node& n = nodes_[slot];
@@ -272,21 +441,23 @@ TimerId TimerQueue::schedule(double due, double repeat, TimerKey key) {
   }
   setLive(slot, true);
   ++live_;
-  lastBucket_ = place(slot);
-  lastSlot_ = lastBucket_ == kNone ? kNone : slot;
+  lastDay_ = place(slot);
+  lastSlot_ = lastDay_ == kNone ? kNone : slot;
+  if (sweeping_) sweepSome(kSweepStep);
   return (TimerId(n.stamp) << 32) | slot;
 }
 
 std::optional<FiredTimer> TimerQueue::popDue(double now) {
   if (heap_.empty()) advance(tickOf(now));
+  else extendHorizon(kMoveStep);
   if (heap_.empty()) return std::nullopt;
-  const Entry top = heap_.front();  // always live (settle)
+  const Entry top = heap_.front();  // always live: cancelling takes entries out of this heap
   if (!(top.due <= now)) return std::nullopt;
 
   const std::uint32_t slot = top.slot;
   Node& n = nodes_[slot];
   const FiredTimer fired{(TimerId(n.stamp) << 32) | slot, n.key(), top.due};
-  popTop();
+  removeAt(0);
   if (n.repeat > 0) {
     double next = top.due + n.repeat;
     // A period below the resolution of the due time would re-arm at the same instant and keep a
@@ -345,34 +516,42 @@ bool TimerQueue::isPending(TimerKey key) const { return keys_.contains(key); }
 
 std::optional<double> TimerQueue::nextDue() const {
   if (!heap_.empty()) return heap_.front().due;
-  // Slots in time order; a slot's list is unordered and may hold only dropped timers.
-  for (std::uint32_t w = 0; w < occupied_.size(); ++w) {
-    for (std::uint64_t word = occupied_[w]; word != 0; word &= word - 1) {
-      const std::uint32_t bucket = w * 64 + std::uint32_t(std::countr_zero(word));
-      std::optional<double> earliest;
-      for (std::uint32_t slot = heads_[bucket]; slot != kNone; slot = nodes_[slot].next)
-        if (live(slot) && (!earliest || nodes_[slot].due < *earliest)) earliest = nodes_[slot].due;
-      if (earliest) return earliest;
-    }
-  }
-  return std::nullopt;
+  std::optional<double> earliest;
+  // The earliest day with a live timer; a day's list is unordered and may hold only dropped ones.
+  const auto from = std::uint32_t((cursor_ + 1) & (kCalendar - 1));
+  auto scan = [&](std::uint32_t day) {
+    for (std::uint32_t slot = days_[day]; slot != kNone; slot = nodes_[slot].next)
+      if (live(slot) && (!earliest || nodes_[slot].due < *earliest)) earliest = nodes_[slot].due;
+  };
+  for (std::uint32_t d = firstDayFrom(from); d != kNone && !earliest; d = firstDayFrom(d + 1)) scan(d);
+  for (std::uint32_t d = firstDayFrom(0); d != kNone && d < from && !earliest; d = firstDayFrom(d + 1)) scan(d);
+  // A far timer can share the last day's tick; dropped far entries may sit above live ones.
+  for (const Entry& e : far_)
+    if (live(e.slot) && (!earliest || e.due < *earliest)) earliest = e.due;
+  return earliest;
 }
 
 void TimerQueue::clear() {
   // Stamps and sequence numbers keep counting so a stale id can never cancel a later timer. The
   // cursor stays too: with nothing held, any cursor is right.
   nodes_ = {};
-  liveBits_ = {};
+  bits_ = {};
   free_ = {};
   heap_ = {};
-  heads_.fill(kNone);
+  far_ = {};
+  days_.fill(kNone);
   occupied_.fill(0);
-  levelsOccupied_ = 0;
+  occupiedWords_.fill(0);
+  horizon_ = plus(cursor_, kCalendar);
   lastSlot_ = kNone;
-  lastBucket_ = kNone;
+  lastDay_ = kNone;
   keys_.clear();
   live_ = 0;
   dropped_ = 0;
+  sweeping_ = false;
+  sweepFar_ = 0;
+  sweepDay_ = 0;
+  sweepAfter_ = kNone;
 }
 
 }  // namespace eng

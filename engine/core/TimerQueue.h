@@ -1,13 +1,15 @@
 #pragma once
-// Pending delayed calls, ordered by game time. Due times are bucketed on a hierarchical timing wheel
-// (ticks of 1/64 s, eight levels of 256 slots), so scheduling is a push onto a slot's list and a
-// timer moves down at most a few levels before it fires, whatever the pending count. Timers of the
+// Pending delayed calls, ordered by game time, with no operation that pays for many timers at once.
+// Due times fall on ticks of 1/64 s. Timers of the next 17 minutes sit on a calendar of one list per tick
+// (scheduling is a push onto a list); timers further ahead wait in a 4-ary heap on their due time
+// and move onto the calendar a few at a time, well before their tick comes round. Timers of the
 // current tick (and any scheduled in its past) wait in a small 4-ary heap that orders them exactly,
 // by due time and then by scheduling order. Timers of one key are linked together, the list headed
 // from a flat hash map, and whether a timer is still pending is one bit in a dense bitset.
-// Cancelling a key that holds one timer is a map lookup and a bit: its slot or heap entry stays
-// until time reaches it, or until dropped entries outnumber live ones and everything is swept.
-// Nothing here allocates once its node pool, free list, key map and heap are at their working size.
+// Cancelling a key that holds one timer is a map lookup and a bit: an entry of the current tick goes
+// at once (the node knows its place in that heap); a calendar or far entry stays until its time, and
+// when dropped entries outnumber live ones a sweep clears them a few entries per operation.
+// Nothing here allocates once its node pool, free list, key map and heaps are at their working size.
 // size() counts live timers only.
 #include <array>
 #include <cstddef>
@@ -51,7 +53,8 @@ class TimerQueue {
   bool cancelId(TimerId id);                     // drops one timer
   bool isPending(TimerKey key) const;
   std::size_t size() const { return live_; }  // live pending timers
-  // Earliest live due time. Beyond the current tick it reads the earliest slot's list.
+  // Earliest live due time. Beyond the current tick it reads the earliest day's list, and beyond
+  // the calendar every far timer.
   std::optional<double> nextDue() const;
   void clear();
 
@@ -59,9 +62,8 @@ class TimerQueue {
   static constexpr std::uint32_t kNone = 0xffffffffu;
   // Four children per entry halves the depth of a sift.
   static constexpr std::size_t kArity = 4;
-  static constexpr int kSlotBits = 8;
-  static constexpr std::uint32_t kSlots = 1u << kSlotBits;
-  static constexpr int kLevels = 64 / kSlotBits;  // covers every tick
+  static constexpr int kCalendarBits = 16;  // 65536 ticks: 1024 s
+  static constexpr std::uint32_t kCalendar = 1u << kCalendarBits;
 
   struct Node {
     std::uint64_t owner = 0;
@@ -71,7 +73,8 @@ class TimerQueue {
     std::uint32_t name = 0;
     std::uint32_t stamp = 0;  // with the slot, the timer's id
     std::uint32_t keyPrev = kNone, keyNext = kNone;
-    std::uint32_t next = kNone;  // in its wheel slot's list
+    std::uint32_t next = kNone;  // in its calendar day's list
+    std::uint32_t heapPos = 0;   // its entry's index while it is in the heap of the current tick
     TimerKey key() const { return {owner, name}; }
   };
   struct KeyList {
@@ -83,50 +86,78 @@ class TimerQueue {
     std::size_t operator()(const TimerKey& k) const;
   };
 
-  // The ordering fields live in the heap itself so sifting compares without chasing nodes.
+  // The ordering fields live in the heaps themselves so sifting compares without chasing nodes.
   struct Entry {
     double due;
     std::uint64_t seq;
     std::uint32_t slot;
   };
+  // Whether each node slot holds a pending timer, and whether it is in the heap of the current
+  // tick, side by side so one cache line answers both.
+  struct SlotBits {
+    std::uint64_t live = 0;
+    std::uint64_t inHeap = 0;
+  };
 
   static bool before(const Entry& a, const Entry& b);
   static std::uint64_t tickOf(double due);
+  // The heap of the current tick; every entry's node knows where it is.
+  void put(std::size_t pos, const Entry& e);
   void siftUp(std::size_t pos);
   void siftDown(std::size_t pos);
-  void heapify();
-  void popTop();
-  bool live(std::uint32_t slot) const { return (liveBits_[slot >> 6] >> (slot & 63)) & 1u; }
+  void removeAt(std::size_t pos);
+  // The heap of far timers, on due time alone; cancelled entries stay until popped or swept.
+  void farSiftUp(std::size_t pos);
+  void farSiftDown(std::size_t pos);
+  void farRemoveAt(std::size_t pos);
+  bool live(std::uint32_t slot) const { return (bits_[slot >> 6].live >> (slot & 63)) & 1u; }
+  bool inHeap(std::uint32_t slot) const { return (bits_[slot >> 6].inHeap >> (slot & 63)) & 1u; }
   void setLive(std::uint32_t slot, bool on);
+  void setInHeap(std::uint32_t slot, bool on);
   void release(std::uint32_t slot);  // no longer held anywhere: the slot may be reused
-  // Into the heap or onto the wheel, by its due time; returns the wheel slot, or kNone for the heap.
+  // Into the current tick's heap, onto the calendar or among the far timers, by its due time;
+  // returns the calendar day, or kNone.
   std::uint32_t place(std::uint32_t slot);
-  void setOccupied(std::uint32_t bucket, bool on);
-  std::uint32_t firstBucket() const;  // earliest non-empty wheel slot, or kNone
-  std::uint64_t bucketStart(std::uint32_t bucket) const;  // its first tick, given the cursor
+  std::uint32_t onCalendar(std::uint32_t slot, std::uint64_t tick);  // returns the day
+  void setOccupied(std::uint32_t day, bool on);
+  std::uint32_t firstDayFrom(std::uint32_t day) const;  // the first day >= day with a list, or kNone
+  // The day with a list whose tick comes first after the cursor, or kNone; and a day's tick.
+  std::uint32_t nextDay() const;
+  std::uint64_t tickOfDay(std::uint32_t day) const;
+  // Far timers due before cursor + the calendar's length move onto it, at most `budget` of them.
+  void extendHorizon(std::size_t budget);
+  void pullFar(std::uint64_t upTo);  // every far timer of a tick up to upTo onto the calendar
   void advance(std::uint64_t limit);  // brings timers of ticks up to limit into the heap, if none is there
   void unlink(std::uint32_t slot);  // off its key's list; no longer live
-  void dropDead(std::uint32_t slot);  // goes now if it was the last one added, else later
-  void settle();  // the heap's top is live again; sweeps when dropped entries outnumber live ones
-  void sweep();
+  void dropDead(std::uint32_t slot);  // goes now if in the current heap or the last one added, else later
+  void settle();  // starts a sweep when dropped entries outnumber live ones, and sweeps a few
+  void sweepSome(std::size_t budget);
 
   std::vector<Node> nodes_;
-  std::vector<std::uint64_t> liveBits_;  // a bit per node slot
-  std::vector<std::uint32_t> free_;      // reusable node slots
-  // Timers of ticks up to the cursor, dropped ones included, as a min-heap on (due, seq). Every timer
-  // in the wheel is of a later tick, so the heap's top is the earliest of all.
+  std::vector<SlotBits> bits_;  // per 64 node slots
+  std::vector<std::uint32_t> free_;  // reusable node slots
+  // Timers of ticks up to the cursor, as a min-heap on (due, seq); only live ones. Every other
+  // timer is of a later tick, so the heap's top is the earliest of all.
   std::vector<Entry> heap_;
-  // Wheel slot lists, dropped timers included. A timer sits on the lowest level whose slot digit
-  // is the highest digit where its tick differs from the cursor, so earlier levels hold earlier
-  // ticks and, within a level, slots run in time order.
-  std::array<std::uint32_t, kLevels * kSlots> heads_;
-  std::array<std::uint64_t, kLevels * kSlots / 64> occupied_{};  // a bit per non-empty slot
-  std::uint32_t levelsOccupied_ = 0;                              // a bit per level with one
+  // One list per tick of the ticks after the cursor and before the horizon (at most the calendar's
+  // length), cancelled timers included; a bit per day with a list, and a bit per 64 days with any.
+  std::array<std::uint32_t, kCalendar> days_;
+  std::array<std::uint64_t, kCalendar / 64> occupied_{};
+  std::array<std::uint64_t, kCalendar / 64 / 64> occupiedWords_{};
+  // Timers of the horizon's tick or later, cancelled ones included, as a min-heap on due time.
+  std::vector<Entry> far_;
   std::uint64_t cursor_;
-  std::uint32_t lastSlot_ = kNone, lastBucket_ = kNone;  // the timer scheduled last, if in the wheel
+  std::uint64_t horizon_;
+  std::uint32_t lastSlot_ = kNone, lastDay_ = kNone;  // the timer scheduled last, if on the calendar
   FlatMap<TimerKey, KeyList, KeyHash> keys_;
   std::size_t live_ = 0;
-  std::size_t dropped_ = 0;  // entries of cancelled timers still held
+  std::size_t dropped_ = 0;  // entries of cancelled timers still held, on the calendar or far
+  // The sweep under way: first the far heap from its end, then the calendar's days in order, and
+  // in a day the live timer it stopped after (kNone: the day's head).
+  bool sweeping_ = false;
+  std::size_t sweepFar_ = 0;  // far entries below this index are still to be looked at
+  std::uint32_t sweepDay_ = 0;
+  std::uint32_t sweepAfter_ = kNone;
   std::uint32_t nextStamp_ = 1;
   std::uint64_t nextSeq_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputRecorder.h"
 #include "engine/input/Touchpad.h"
 #include "engine/runner/ScenarioSteps.h"
 
@@ -148,6 +149,7 @@ void installInput(Runtime& runtime) {
   runtime.registry().add<Touchpad>("Touchpad");
   registerScenarioStep("hold", holdStep);
   registerScenarioStep("touch", touchStep);
+  installInputPlayback(runtime);
 }
 
 }  // namespace eng

@@ -160,7 +160,7 @@ template <class F>
 void PhysicsWorld::Impl::forEachProxyBelow(const SceneObject& o, F&& f) {
   if (o.placementWatched())
     for (Component* c : o.components())
-      if (auto* col = dynamic_cast<Collider*>(c))
+      if (auto* col = detail::componentAs<Collider>(c))
         if (Proxy* p = proxy(*col)) f(*p);
   for (const SceneObject* ch : o.children())
     if (ch->watchedBelow()) forEachProxyBelow(*ch, f);

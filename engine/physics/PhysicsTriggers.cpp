@@ -238,7 +238,7 @@ void PhysicsWorld::Impl::collectCollisions(std::vector<std::pair<PairKey, Vec3>>
 }
 
 Collider* PhysicsWorld::Impl::liveCollider(std::uint64_t packed) const {
-  auto* c = dynamic_cast<Collider*>(rt.component(Handle::unpack(packed)));
+  auto* c = detail::componentAs<Collider>(rt.component(Handle::unpack(packed)));
   return c && proxy(*c) ? c : nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/runner/ScenarioRunner.h"
 
+#include "engine/runner/LiveContext.h"
+
 #include <fmt/format.h>
 
 #include <cfloat>
@@ -23,33 +25,6 @@ namespace eng {
 namespace {
 
 using nlohmann::json;
-
-// Field writes from a scenario resolve references against the loaded scenes at once.
-class LiveContext final : public LoadContext {
- public:
-  explicit LiveContext(Runtime& rt) : rt_(rt) {}
-  void error(const std::string& message) override {
-    if (error_.empty()) error_ = message;
-  }
-  void defer(std::function<void()> resolve) override { deferred_.push_back(std::move(resolve)); }
-  SceneObject* resolvePath(std::string_view path) override {
-    SceneObject* o = rt_.findPath(path);
-    if (!o) error(fmt::format("no object at \"{}\"", path));
-    return o;
-  }
-  const AssetLibrary& assets() override { return rt_.assets(); }
-  bool hasTemplate(std::string_view name) override { return rt_.scenes().hasTemplate(name); }
-  std::string finish() {
-    for (auto& d : deferred_) d();
-    deferred_.clear();
-    return error_;
-  }
-
- private:
-  Runtime& rt_;
-  std::string error_;
-  std::vector<std::function<void()>> deferred_;
-};
 
 std::string brief(const json& j) {
   std::string s = j.dump();

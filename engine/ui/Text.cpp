@@ -7,6 +7,7 @@ namespace eng {
 bool Canvas::shown() const { return isActiveAndEnabled(); }
 
 void Text::setText(const std::string& value) {
+  ++setCalls;
   if (value == text) return;
   text = value;
   if (runtime().trace().active()) runtime().trace().emit("text set", {{"object", object().path()}, {"text", text}});

@@ -1,6 +1,7 @@
 #pragma once
 // Panels and texts. Nothing is drawn here: the window client reads this state.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,10 @@ class Text final : public Component {
   std::string text;
   Color color;
 
-  // Scripts set texts every frame; only a change reaches the trace.
+  // Only a change reaches the trace.
   void setText(const std::string& value);
+  // setText calls so far, every Text together: benchmarks check that quiet frames make none.
+  inline static std::uint64_t setCalls = 0;
   const std::string& getText() const { return text; }
   void setColor(Color c) { color = c; }
 

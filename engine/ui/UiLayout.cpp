@@ -204,7 +204,8 @@ class Builder {
     } else if (auto l = o.getComponent<TextMeshLabel>(); l && l->enabled()) {
       text = l->visibleText();  // the dialogue panel reveals letter by letter
     }
-    if (!text.empty() && colour.a > 0.0f) {
+    // Blank or fully clear text shows nothing.
+    if (text.find_first_not_of(" \t\r\n") != std::string::npos && colour.a > 0.0f) {
       UiItem item;
       item.kind = UiKind::Text;
       item.object = &o;

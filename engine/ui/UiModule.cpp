@@ -19,6 +19,7 @@
 #include "engine/ui/TimeScaleControl.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/UiNavigator.h"
+#include "engine/ui/ShowWhileActive.h"
 #include "engine/ui/ShownFor.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/VolumePrompt.h"
@@ -196,25 +197,25 @@ bool sameBox(const UiBox& a, const UiBox& b) {
 }
 
 std::string screenExpectation(const nlohmann::json& e, StepContext& ctx) {
-  const auto& spec = e["screen"];
-  if (!spec.is_object()) return "\"screen\" takes {\"shows\": [...], \"hides\": [...], \"only\": true}, got " + spec.dump();
-  for (auto it = spec.begin(); it != spec.end(); ++it)
+  const auto& wanted = e["screen"];
+  if (!wanted.is_object()) return "\"screen\" takes {\"shows\": [...], \"hides\": [...], \"only\": true}, got " + wanted.dump();
+  for (auto it = wanted.begin(); it != wanted.end(); ++it)
     if (it.key() != "shows" && it.key() != "hides" && it.key() != "only" && it.key() != "size")
       return "unknown screen key \"" + it.key() + "\"";
   float width = 0, height = 0;
-  if (auto err = screenSize(spec, width, height); !err.empty()) return err;
+  if (auto err = screenSize(wanted, width, height); !err.empty()) return err;
   std::vector<ScreenEntry> shows, hides;
   for (auto [key, list] : {std::pair{"shows", &shows}, std::pair{"hides", &hides}}) {
-    if (!spec.contains(key)) continue;
-    if (!spec[key].is_array()) return std::string("\"") + key + "\" must be a list, got " + spec[key].dump();
-    for (const auto& j : spec[key]) {
+    if (!wanted.contains(key)) continue;
+    if (!wanted[key].is_array()) return std::string("\"") + key + "\" must be a list, got " + wanted[key].dump();
+    for (const auto& j : wanted[key]) {
       ScreenEntry entry;
       if (auto err = readEntry(j, entry); !err.empty()) return err;
       list->push_back(std::move(entry));
     }
   }
-  if (spec.contains("only") && !spec["only"].is_boolean()) return "\"only\" must be true or false";
-  const bool only = spec.value("only", false);
+  if (wanted.contains("only") && !wanted["only"].is_boolean()) return "\"only\" must be true or false";
+  const bool only = wanted.value("only", false);
 
   const UiScreen screen = layoutScreen(ctx.runtime, width, height);
   const std::string there = fmt::format("; on screen ({:g}x{:g}): {}", width, height, screen.describe());
@@ -259,6 +260,7 @@ void installUi(Runtime& runtime) {
   r.add<PanelSwitch>("PanelSwitch");
   r.add<VolumePrompt>("VolumePrompt");
   r.add<ShownFor>("ShownFor");
+  r.add<ShowWhileActive>("ShowWhileActive");
   r.add<TimeScaleControl>("TimeScaleControl");
   r.add<ControlsHelp>("ControlsHelp");
   if (!UiNavigator::of(runtime)) runtime.addSubsystem<UiNavigator>(runtime);

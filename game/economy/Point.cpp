@@ -35,7 +35,14 @@ void Point::onCreate() {
 }
 
 void Point::update() {
-  if (moneyText) moneyText->setText(std::to_string(money));
+  eng::Text* text = moneyText.get();
+  if (!text) return;
+  // The label is set again only when the balance moved, or something else wrote over it.
+  if (text == shownOn_ && money == shownMoney_ && text->text == shown_) return;
+  shown_ = std::to_string(money);
+  text->setText(shown_);
+  shownOn_ = text;
+  shownMoney_ = money;
 }
 
 void Point::onTriggerEnter(Collider& other) {

@@ -60,6 +60,11 @@ class Point : public Component {
   static constexpr const char* MONEY_KEY = keys::PlayerMoney;
   static bool isPlayer(const Collider& other);
   static void loadBalance();
+
+  // What update last showed where, so a frame with the same balance formats nothing.
+  const eng::Text* shownOn_ = nullptr;
+  int shownMoney_ = 0;
+  std::string shown_;
 };
 
 }  // namespace game

@@ -131,6 +131,23 @@ TEST(TimerQueue, NothingDueBeforeEarliest) {
   EXPECT_EQ(q.popDue(2.0)->key, kB);
 }
 
+// Timers too far ahead for the calendar move onto it a few per pop; a crowd on one tick must still
+// fire together, in scheduling order, and before anything later, however far it got.
+TEST(TimerQueue, FarCrowdOnOneTickFiresInOrderBeforeLaterTimers) {
+  TimerQueue q;
+  std::vector<TimerId> crowd;
+  for (int i = 0; i < 100; ++i) crowd.push_back(q.schedule(3000.0, 0, TimerKey{std::uint64_t(i), 1}));
+  q.schedule(3000.25, 0, kB);
+  EXPECT_FALSE(q.popDue(2500.0));  // the crowd starts onto the calendar
+  q.schedule(3000.5, 0, kC);       // while the crowd is on its way
+  EXPECT_FALSE(q.popDue(2999.0));
+  const auto fired = drain(q, 3001.0);
+  ASSERT_EQ(fired.size(), 102u);
+  for (std::size_t i = 0; i < crowd.size(); ++i) EXPECT_EQ(fired[i].id, crowd[i]) << i;
+  EXPECT_EQ(fired[100].key, kB);
+  EXPECT_EQ(fired[101].key, kC);
+}
+
 class TimerPileUp : public ::testing::Test {
  protected:
   static constexpr std::size_t kMany = 100000;
@@ -341,6 +358,10 @@ const Workload kWorkloads[] = {
      },
      [](std::mt19937_64& rng) { return rng() % 4 == 0 ? std::ldexp(1.0 + double(rng() % 64), int(rng() % 20) - 2) : 0.0; },
      [](std::mt19937_64& rng) { return rng() % 2 == 0 ? wide(rng) : 0.0; }},
+    {"AroundTheCalendarsEnd",  // up to 40 minutes ahead: timers wait far and move onto the calendar
+     [](std::mt19937_64& rng) { return quarters(rng, 2400); },
+     [](std::mt19937_64& rng) { return rng() % 4 == 0 ? 600.0 + quarters(rng, 900) : 0.0; },
+     [](std::mt19937_64& rng) { return rng() % 2 == 0 ? quarters(rng, 200) : 0.0; }},
 };
 
 class TimerModel : public ::testing::TestWithParam<Workload> {};

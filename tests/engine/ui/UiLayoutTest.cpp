@@ -61,6 +61,7 @@ json hudScene() {
              {"components", {{{"type", "Canvas"}}, {{"type", "PanelSwitch"}, {"target", "Pause Canvas"}}, {{"type", "TimeScaleControl"}}}},
              {"children",
               {button("Pause", "Pause", topLeft, {{"keys", {"Escape"}}}), text("Money", "5000", rect({1, 0}, {-24, 24}, {200, 60}, {1, 0})),
+               text("Blank", "  ", rect({0.5, 0.5}, {0, 0}, {200, 60}, {0.5, 0.5})),  // shows nothing
                button("Jump", "Jump", bottomRight),
                button("Brake", "Brake", rect({1, 1}, {-200, -24}, {120, 120}, {1, 1}), {{"interactable", false}}),
                button("GoA", "Go", rect({0.5, 0}, {-80, 200}, {120, 80}, {0.5, 0})),

@@ -37,6 +37,22 @@ TEST_F(EconomyTest, BalanceShowsAsPlainDecimal) {
   }
 }
 
+TEST_F(EconomyTest, LabelFollowsTheBalanceAndIsShownAgainWhenOverwritten) {
+  TestRuntime t(economytest::options());
+  economytest::openShop(t);
+  auto& label = t.get<eng::Text>("Canvas/Money");
+
+  Point::money = 1500;
+  t.frames(1);
+  EXPECT_EQ(label.text, "1500");
+  label.text = "spoilt";
+  t.frames(1);
+  EXPECT_EQ(label.text, "1500");
+  Point::money = 1499;
+  t.frames(1);
+  EXPECT_EQ(label.text, "1499");
+}
+
 struct CoinCase {
   const char* body;
   bool pays;
