@@ -44,12 +44,11 @@ target_include_directories(web_sqlite SYSTEM PUBLIC ${web_include})
 web_library(PkgConfig::BULLET INCLUDES ${web_include}/bullet LIBS BulletDynamics BulletCollision LinearMath)
 web_library(recast_detour INCLUDES ${web_include}/recastnavigation LIBS Detour Recast)
 web_library(SDL2::SDL2 INCLUDES ${web_include}/SDL2 LIBS SDL2)
-# Dear ImGui with its SDL2 and OpenGL ES 3 backends. Its item hooks tell the page where each control
-# was drawn, so a test taps a button by its label (apps/web/WebMain.cpp).
+# Dear ImGui with its SDL2 and OpenGL ES 3 backends.
 file(GLOB imgui_sources ${CITYGAME_WEB_PREFIX}/src/imgui/*.cpp)
 add_library(web_imgui STATIC ${imgui_sources})
 target_include_directories(web_imgui SYSTEM PUBLIC ${web_include}/imgui ${web_include}/imgui/backends ${web_include}/stb)
-target_compile_definitions(web_imgui PUBLIC IMGUI_IMPL_OPENGL_ES3 IMGUI_ENABLE_TEST_ENGINE)
+target_compile_definitions(web_imgui PUBLIC IMGUI_IMPL_OPENGL_ES3)
 target_compile_options(web_imgui PRIVATE -O2 -w)
 target_link_libraries(web_imgui PUBLIC SDL2::SDL2 ${web_lib}/libstb.a)
 add_library(PkgConfig::IMGUI ALIAS web_imgui)

@@ -9,7 +9,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
@@ -22,6 +21,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "apps/citygame/Milestones.h"
@@ -69,29 +69,6 @@ struct Options {
   std::string scene;
   std::string scenario;
 };
-
-// Every control the HUD drew, by its label and box in canvas pixels: ImGui reports each item it adds
-// (its test hooks, switched on for this), so the page can tell a test where a button is.
-struct DrawnControl {
-  std::string label;
-  ImRect box;
-};
-struct DrawnControls {
-  std::vector<DrawnControl> items;
-  std::size_t count = 0;
-  std::vector<ImRect> boxes;  // every item's, labelled or not
-  bool covers(float x, float y) const {
-    return std::any_of(boxes.begin(), boxes.end(), [&](const ImRect& b) { return b.Contains(ImVec2(x, y)); });
-  }
-  void add(const char* label, const ImRect& box) {
-    if (count == items.size()) items.emplace_back();
-    DrawnControl& c = items[count++];
-    const char* end = std::strstr(label, "##");
-    c.label.assign(label, end ? std::size_t(end - label) : std::strlen(label));
-    c.box = box;
-  }
-};
-DrawnControls building, drawn;  // this frame's, and the last whole frame's
 
 class WebGame {
  public:
@@ -170,15 +147,11 @@ class WebGame {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       ImGui_ImplSDL2_ProcessEvent(&e);
-      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-        if (e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
-        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && interactive) hud_.pressPause(*rt_);
-      }
-      // A finger on a control is the HUD's; anywhere else it is the game's (a drag turns the camera).
-      // The HUD's window covers the whole canvas, so "ImGui wants the mouse" would keep every finger.
-      const bool onControl = e.type == SDL_FINGERDOWN ? drawn.covers(e.tfinger.x * float(width), e.tfinger.y * float(height))
-                                                      : ImGui::GetIO().WantCaptureMouse;
-      if (input_ && interactive) input_->handle(e, width, height, onControl);
+      if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
+      if (!interactive) continue;
+      // Clicks and fingers on the interface stay there; the rest (and every key) is the game's.
+      if (hud_.pointer(*rt_, inCanvasPixels(e, width, height), width, height, input_.get())) continue;
+      if (input_) input_->handle(e, width, height);
     }
     const auto beforeRuntime = Clock::now();
     if (scenarioState_ == "running") {
@@ -218,12 +191,15 @@ class WebGame {
   std::string controlRect(const std::string& label) const {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
-    for (std::size_t i = 0; i < drawn.count; ++i) {
-      const DrawnControl& c = drawn.items[i];
-      if (c.label != label || width <= 0 || height <= 0) continue;
-      return nlohmann::json::array({c.box.Min.x / float(width), c.box.Min.y / float(height),
-                                    c.box.GetWidth() / float(width), c.box.GetHeight() / float(height)})
-          .dump();
+    // The interface lists what it showed one entry a line: "[Play]\t12 12 160 64" in canvas pixels.
+    std::istringstream lines(hud_.lastBoxes());
+    const std::string entry = "[" + label + "]\t";
+    for (std::string line; std::getline(lines, line);) {
+      float x = 0, y = 0, w = 0, h = 0;
+      if (width <= 0 || height <= 0 || line.compare(0, entry.size(), entry) != 0 ||
+          std::sscanf(line.c_str() + entry.size(), "%f %f %f %f", &x, &y, &w, &h) != 4)
+        continue;
+      return nlohmann::json::array({x / float(width), y / float(height), w / float(width), h / float(height)}).dump();
     }
     return "null";
   }
@@ -263,7 +239,6 @@ class WebGame {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
-    ImGui::GetCurrentContext()->TestEngineHookItems = true;
     if (fs::exists("/fonts/DejaVuSans.ttf")) ImGui::GetIO().Fonts->AddFontFromFileTTF("/fonts/DejaVuSans.ttf", 22.0f);
     ImGui::StyleColorsDark();
     ImGui::GetStyle().FrameRounding = 6.0f;
@@ -275,12 +250,28 @@ class WebGame {
       std::cerr << e.what() << '\n';
       return false;
     }
-    audio_ = std::make_unique<citygame::AudioOut>();
+    audio_ = std::make_unique<citygame::AudioOut>(std::cerr);
     if (scenarioState_ == "none") {
       input_ = std::make_shared<citygame::SdlInput>();
       if (auto* in = eng::Input::of(*rt_)) in->addSource(input_);
     }
     return true;
+  }
+
+  // SDL gives the pointer in CSS pixels; the interface is laid out in the canvas's own.
+  SDL_Event inCanvasPixels(SDL_Event e, int width, int height) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (ww <= 0 || wh <= 0 || (ww == width && wh == height)) return e;
+    const float sx = float(width) / float(ww), sy = float(height) / float(wh);
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+      e.button.x = int(float(e.button.x) * sx);
+      e.button.y = int(float(e.button.y) * sy);
+    } else if (e.type == SDL_MOUSEMOTION) {
+      e.motion.x = int(float(e.motion.x) * sx);
+      e.motion.y = int(float(e.motion.y) * sy);
+    }
+    return e;
   }
 
   // A rotated phone or a resized browser window: the canvas keeps filling the page.
@@ -321,8 +312,6 @@ class WebGame {
     io.DisplaySize = ImVec2(float(width), float(height));
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     if (io.MousePos.x > -FLT_MAX) io.MousePos = ImVec2(io.MousePos.x * density.x, io.MousePos.y * density.y);
-    building.count = 0;
-    building.boxes.clear();
     ImGui::NewFrame();
     // Sized to the shorter side, so a phone held upright gets the same HUD as one on its side.
     ImGui::GetIO().FontGlobalScale =
@@ -332,7 +321,6 @@ class WebGame {
     times_.targetFps = app ? app->targetFrameRate() : 0;
     hud_.build(*rt_, *world_, stats, times_, input_.get(), width, height, {interactive, overlay_});
     ImGui::Render();
-    std::swap(building, drawn);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     times_.drawMs = msSince(t);
   }
@@ -363,14 +351,6 @@ WebGame* page = nullptr;
 std::string answer;
 
 }  // namespace
-
-// ImGui's test hooks: where each item was drawn, and the labels of those that have one.
-void ImGuiTestEngineHook_ItemAdd(ImGuiContext*, const ImRect& box, ImGuiID) { building.boxes.push_back(box); }
-void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID, const char* label, ImGuiItemStatusFlags) {
-  if (label && *label) building.add(label, ctx->LastItemData.Rect);
-}
-void ImGuiTestEngineHook_Log(ImGuiContext*, const char*, ...) {}
-const char* ImGuiTestEngine_FindItemDebugLabel(ImGuiContext*, ImGuiID) { return nullptr; }
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* citygame_status() {

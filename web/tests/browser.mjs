@@ -131,15 +131,20 @@ try {
       await until(page, 'a tap on Skip hands the camera to the player',
         () => window.citygame.check({ expect: { field: 'Main Camera', component: 'OrbitCameraRig', name: 'enabled', is: true } }) === '', 30);
       check('the camera starts level behind the player', await page.evaluate((s) => window.citygame.check(s), pitch({ is: 15 })) === '');
-      // Real touch events, as a phone sends them: down on the right half, down the screen, lifted.
+      // Real touch events, as a phone sends them: down on the right half, down the screen, lifted. The
+      // hand-over's fade takes a finger for itself while it lasts, so the drag is tried again after it.
       const cdp = await context.newCDPSession(page);
       const x = 560, from = 100;
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y: from }] });
-      for (let y = from + 10; y <= from + 150; y += 10) {
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
-        await page.waitForTimeout(40);
+      for (let attempt = 0; attempt < 8; attempt++) {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y: from }] });
+        for (let y = from + 10; y <= from + 150; y += 10) {
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
+          await page.waitForTimeout(40);
+        }
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        if (await page.evaluate((s) => window.citygame.check(s), pitch({ at_least: 20 })) === '') break;
+        await page.waitForTimeout(1000);
       }
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
       await until(page, 'a finger dragged down the screen tilts the camera down on the player',
         (s) => window.citygame.check(s) === '' || window.citygame.check(s), 10, pitch({ at_least: 20 }));
     }
