@@ -462,8 +462,8 @@ def start_car():
              {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12}]},
         {"name": "Start Car Entry", "components": [
             {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
-            {"type": "CarPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
-             "control": "Canvas/Vehicle Buttons/Get In"}]},
+            {"type": "ReachPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
+             "targets": ["Canvas/Vehicle Buttons/Get In"]}]},
     ]
 
 

@@ -1,16 +1,21 @@
-#include "game/flow/ReachPrompt.h"
+#include "engine/kits/ReachPrompt.h"
 
 #include <glm/geometric.hpp>
 
-namespace game {
+#include "engine/core/SceneObject.h"
+
+namespace eng {
 
 int ReachPrompt::applies() {
-  const eng::CarEntry* e = entry.get();
+  const CarEntry* e = entry.get();
   if (!e) return 0;
-  if (!car && e->driving()) lastCar_ = e->car();
+  if (e->driving()) {
+    // Whatever the entry drives, the control is the way out again.
+    if (!car) lastCar_ = e->car();
+    return 1;
+  }
   const SceneObject* c = car ? car.get() : lastCar_.get();
   if (!c) return car ? 0 : -1;
-  if (e->driving()) return e->car() == c ? 1 : 0;
   const SceneObject& body = e->body ? *e->body : e->object();
   return body.activeInHierarchy() && c->activeInHierarchy() && glm::distance(body.position(), c->position()) <= e->radius ? 1 : 0;
 }
@@ -27,4 +32,4 @@ void ReachPrompt::reflect(ClassBuilder<ReachPrompt>& b) {
   b.field("entry", &ReachPrompt::entry).field("car", &ReachPrompt::car).field("targets", &ReachPrompt::targets);
 }
 
-}  // namespace game
+}  // namespace eng
