@@ -333,6 +333,8 @@ UiScreen layoutScreen(Runtime& rt, float width, float height) {
   for (Touchpad* t : rt.componentsOf<Touchpad>())
     if (t->enabled()) pad = t;
   if (pad) b.joystick(*pad);
+  for (Touchpad* t : rt.componentsOf<Touchpad>())
+    if (t != pad && t->enabled() && !t->object().getComponent<UiRect>()) s.lookPad = t;
   for (SceneLoader* loader : rt.componentsOf<SceneLoader>())
     if (loader->isLoading()) {
       b.overlay({0, 0, width, height}, {0.04f, 0.05f, 0.08f, 1}, true, fmt::format("Loading {}...", loader->loadingScene()));

@@ -52,6 +52,9 @@ class UiScreen {
  public:
   float width = 0, height = 0, scale = 1;
   std::vector<UiItem> items;  // in draw order, the bottom first
+  // A switched-on touchpad with no place of its own that is not the joystick (the camera's turn pad):
+  // a finger that lands on open screen drives it.
+  const Touchpad* lookPad = nullptr;
 
   // What a finger at (x, y) reaches: the top-most control or joystick under it, or null when a
   // modal or opaque panel or nothing is there.
