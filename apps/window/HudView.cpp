@@ -70,7 +70,21 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
     const eng::UiBox& b = item.box;
     switch (item.kind) {
       case eng::UiKind::Panel:
-        if (item.color.a > 0.0f) draw->AddRectFilled({b.x, b.y}, {b.x + b.w, b.y + b.h}, colour(item.color));
+        if (item.color.a <= 0.0f) break;
+        if (item.coin) {
+          // A disc with a darker rim and a raised inner ring: a coin at a glance.
+          const ImVec2 c{b.centreX(), b.centreY()};
+          const float r = std::min(b.w, b.h) * 0.5f;
+          const eng::Color rim{item.color.r * 0.6f, item.color.g * 0.5f, item.color.b * 0.3f, item.color.a};
+          const eng::Color shine{std::min(1.0f, item.color.r * 1.1f + 0.1f), std::min(1.0f, item.color.g * 1.1f + 0.1f),
+                                 std::min(1.0f, item.color.b + 0.3f), item.color.a};
+          draw->AddCircleFilled(c, r, colour(rim));
+          draw->AddCircleFilled(c, r * 0.84f, colour(item.color));
+          draw->AddCircle(c, r * 0.62f, colour(rim), 0, std::max(1.5f, r * 0.08f));
+          draw->AddCircleFilled({c.x - r * 0.3f, c.y - r * 0.3f}, r * 0.14f, colour(shine));
+        } else {
+          draw->AddRectFilled({b.x, b.y}, {b.x + b.w, b.y + b.h}, colour(item.color));
+        }
         break;
       case eng::UiKind::Text: {
         if (item.covered) break;

@@ -166,7 +166,8 @@ class Builder {
       // A fade without a place covers the whole screen.
       panel.box = placedBox ? *placedBox : UiBox{0, 0, s_.width, s_.height};
       panel.color = coloured ? image->color : Color{0, 0, 0, 0};
-      panel.opaque = coloured && image->color.a >= 0.999f;
+      panel.coin = coloured && image->coin();
+      panel.opaque = coloured && image->color.a >= 0.999f && !panel.coin;  // a disc leaves its box's corners open
       panel.modal = rect && rect->modal;
       panel.canvas = canvas_;
       s_.items.push_back(std::move(panel));

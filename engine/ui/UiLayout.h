@@ -41,6 +41,7 @@ struct UiItem {
   bool placed = true;     // false: stacked in the fallback column
   bool modal = false;     // a Panel that takes every press while shown
   bool opaque = false;    // a Panel that hides what lies wholly under it
+  bool coin = false;      // a Panel drawn as a round coin, not a box
   bool toggle = false, isOn = false;
   bool pressable = false; // the control itself can be pressed (shown, switched on, interactable)
   bool covered = false;   // wholly under an opaque panel drawn later: not seen
