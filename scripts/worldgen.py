@@ -226,7 +226,7 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
     col_l, col_r = PANEL_COLUMNS
     canvas = {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         # Clear of the advertisement banner across the top's middle.
-        {"name": "Coin Icon", "components": [{"type": "Image", "color": [1.0, 0.8, 0.15, 1.0]},
+        {"name": "Coin Icon", "components": [{"type": "Image", "color": [1.0, 0.8, 0.15, 1.0], "shape": "coin"},
                                              rect((1, 0), (-182, 34), (52, 52))]},
         ui_text("Money", "1000", rect((1, 0), (-MARGIN, 28), (150, 64), fontSize=40), color=[1.0, 0.85, 0.2, 1.0]),
         {"name": "Countdown", "active": False, "components": [{"type": "Text", "text": "0"}, rect((0.5, 0), (8, 150), (140, 56), (0, 0), fontSize=44)],
@@ -465,8 +465,8 @@ def start_car():
               "maxDistance": 120}]},
         {"name": "Start Car Entry", "components": [
             {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
-            {"type": "CarPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
-             "control": "Canvas/Vehicle Buttons/Get In", "label": "Canvas/Vehicle Buttons/Get In/Text"}]},
+            {"type": "ReachPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
+             "targets": ["Canvas/Vehicle Buttons/Get In"], "label": "Canvas/Vehicle Buttons/Get In/Text"}]},
     ]
 
 

@@ -70,7 +70,21 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
     const eng::UiBox& b = item.box;
     switch (item.kind) {
       case eng::UiKind::Panel:
-        if (item.color.a > 0.0f) draw->AddRectFilled({b.x, b.y}, {b.x + b.w, b.y + b.h}, colour(item.color));
+        if (item.color.a <= 0.0f) break;
+        if (item.coin) {
+          // A disc with a darker rim and a raised inner ring: a coin at a glance.
+          const ImVec2 c{b.centreX(), b.centreY()};
+          const float r = std::min(b.w, b.h) * 0.5f;
+          const eng::Color rim{item.color.r * 0.6f, item.color.g * 0.5f, item.color.b * 0.3f, item.color.a};
+          const eng::Color shine{std::min(1.0f, item.color.r * 1.1f + 0.1f), std::min(1.0f, item.color.g * 1.1f + 0.1f),
+                                 std::min(1.0f, item.color.b + 0.3f), item.color.a};
+          draw->AddCircleFilled(c, r, colour(rim));
+          draw->AddCircleFilled(c, r * 0.84f, colour(item.color));
+          draw->AddCircle(c, r * 0.62f, colour(rim), 0, std::max(1.5f, r * 0.08f));
+          draw->AddCircleFilled({c.x - r * 0.3f, c.y - r * 0.3f}, r * 0.14f, colour(shine));
+        } else {
+          draw->AddRectFilled({b.x, b.y}, {b.x + b.w, b.y + b.h}, colour(item.color));
+        }
         break;
       case eng::UiKind::Text: {
         if (item.covered) break;
@@ -200,74 +214,106 @@ bool HudView::adPress(eng::Runtime& rt, float x, float y, float width, float hei
   return true;  // the ad covers the screen: nothing under it is reached
 }
 
-HudView::Took HudView::down(eng::Runtime& rt, float x, float y, int width, int height, SdlInput* input) {
+HudView::Took HudView::down(eng::Runtime& rt, float x, float y, int width, int height, SdlInput* input, bool mouse,
+                            SDL_FingerID finger) {
   if (adPress(rt, x, y, float(width), float(height))) return Took::Interface;
   const eng::UiScreen screen = eng::layoutScreen(rt, float(width), float(height));
   const eng::UiItem* top = screen.hit(x, y);
+  const auto held = [this](Grip::Kind kind) {
+    return std::any_of(grips_.begin(), grips_.end(), [kind](const Grip& g) { return g.kind == kind; });
+  };
   if (!top) {
     // A modal or opaque panel takes the press; the world under it does not get it either.
     for (const auto& item : screen.items)
       if (item.kind == eng::UiKind::Panel && (item.modal || (item.opaque && item.box.contains(x, y)))) return Took::Interface;
-    return Took::Nothing;
+    if (!screen.lookPad || held(Grip::Kind::Look)) return Took::Nothing;
+    // Open screen turns the camera: a stick centred where the finger landed.
+    const float r = 60.0f * screen.scale;
+    grips_.push_back({Grip::Kind::Look, mouse, finger, {x - r, y - r, 2 * r, 2 * r}, screen.lookPad->horizontalAxisName,
+                      screen.lookPad->verticalAxisName, {}});
+    return Took::Look;
   }
   if (top->kind == eng::UiKind::Control) {
-    if (top->pressable) top->control->press();
+    if (top->pressable && top->control->press() && top->control->repeat)
+      grips_.push_back({Grip::Kind::Control, mouse, finger, top->box, {}, {}, top->control});
     return Took::Interface;
   }
-  if (holder_ != Holder::None) return Took::Interface;  // one thumb on the joystick at a time
-  stickBox_ = top->box;
-  stickH_ = top->touchpad->horizontalAxisName;
-  stickV_ = top->touchpad->verticalAxisName;
-  stickMove(x, y, input);
+  if (held(Grip::Kind::Stick)) return Took::Interface;  // one thumb on the joystick at a time
+  grips_.push_back({Grip::Kind::Stick, mouse, finger, top->box, top->touchpad->horizontalAxisName,
+                    top->touchpad->verticalAxisName, {}});
+  move(grips_.back(), x, y, input);
   return Took::Joystick;
 }
 
-void HudView::stickMove(float x, float y, SdlInput* input) {
-  const float r = std::max(1.0f, std::min(stickBox_.w, stickBox_.h) * 0.5f);
-  float dx = (x - stickBox_.centreX()) / r, dy = -(y - stickBox_.centreY()) / r;
+HudView::Grip* HudView::gripOf(bool mouse, SDL_FingerID finger) {
+  for (Grip& g : grips_)
+    if (g.mouse == mouse && (mouse || g.finger == finger)) return &g;
+  return nullptr;
+}
+
+bool HudView::move(Grip& g, float x, float y, SdlInput* input) {
+  if (g.kind == Grip::Kind::Control) {
+    // Sliding off a held control lets go of it, as lifting the finger would.
+    if (!g.box.contains(x, y)) release(g.mouse, g.finger, input);
+    return true;
+  }
+  const float r = std::max(1.0f, std::min(g.box.w, g.box.h) * 0.5f);
+  float dx = (x - g.box.centreX()) / r, dy = -(y - g.box.centreY()) / r;
   // Past the rim the knob stays on it, pointing the same way.
   const float len = std::sqrt(dx * dx + dy * dy);
   if (len > 1.0f) dx /= len, dy /= len;
-  if (input) input->setJoystick(stickH_, stickV_, dx, dy);
+  if (input) input->setJoystick(g.h, g.v, dx, dy);
+  return g.kind == Grip::Kind::Stick;  // the game still sees a look drag as a touch
 }
 
-void HudView::stickUp(SdlInput* input) {
-  holder_ = Holder::None;
-  if (input) input->setJoystick(stickH_, stickV_, 0, 0);
+bool HudView::release(bool mouse, SDL_FingerID finger, SdlInput* input) {
+  Grip* g = gripOf(mouse, finger);
+  if (!g) return false;
+  const bool took = g->kind != Grip::Kind::Look;
+  if (g->kind != Grip::Kind::Control && input) input->setJoystick(g->h, g->v, 0, 0);
+  grips_.erase(grips_.begin() + (g - grips_.data()));
+  return took;
+}
+
+void HudView::holdGrips(const eng::UiScreen& screen, SdlInput* input) {
+  const auto shown = [&screen](eng::UiKind kind) {
+    return std::any_of(screen.items.begin(), screen.items.end(), [kind](const eng::UiItem& i) { return i.kind == kind; });
+  };
+  for (std::size_t i = grips_.size(); i-- > 0;) {
+    Grip& g = grips_[i];
+    bool gone = false;
+    if (g.kind == Grip::Kind::Stick) gone = !shown(eng::UiKind::Joystick);  // the joystick went away under the thumb
+    else if (g.kind == Grip::Kind::Look) gone = !screen.lookPad;
+    else gone = !g.control || !g.control->press();  // held: pressed again this frame, while it can be
+    if (gone) release(g.mouse, g.finger, input);
+  }
 }
 
 bool HudView::pointer(eng::Runtime& rt, const SDL_Event& e, int width, int height, SdlInput* input) {
+  const auto at = [&e, width, height] { return std::pair{e.tfinger.x * float(width), e.tfinger.y * float(height)}; };
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN: {
-      if (!isMouseLeft(e)) return false;
-      const Took took = down(rt, float(e.button.x), float(e.button.y), width, height, input);
-      if (took == Took::Joystick) holder_ = Holder::Mouse;
-      return took != Took::Nothing;
+      if (!isMouseLeft(e) || gripOf(true, 0)) return false;
+      const Took took = down(rt, float(e.button.x), float(e.button.y), width, height, input, true, 0);
+      return took == Took::Interface || took == Took::Joystick;
     }
-    case SDL_MOUSEMOTION:
-      if (holder_ != Holder::Mouse || e.motion.which == SDL_TOUCH_MOUSEID) return false;
-      stickMove(float(e.motion.x), float(e.motion.y), input);
-      return true;
-    case SDL_MOUSEBUTTONUP:
-      if (holder_ != Holder::Mouse || !isMouseLeft(e)) return false;
-      stickUp(input);
-      return true;
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+      Grip* g = gripOf(true, 0);
+      return g && move(*g, float(e.motion.x), float(e.motion.y), input);
+    }
+    case SDL_MOUSEBUTTONUP: return isMouseLeft(e) && release(true, 0, input);
     case SDL_FINGERDOWN: {
-      const Took took = down(rt, e.tfinger.x * float(width), e.tfinger.y * float(height), width, height, input);
-      if (took == Took::Joystick) {
-        holder_ = Holder::Finger;
-        finger_ = e.tfinger.fingerId;
-      }
-      return took != Took::Nothing;
+      const auto [x, y] = at();
+      const Took took = down(rt, x, y, width, height, input, false, e.tfinger.fingerId);
+      return took == Took::Interface || took == Took::Joystick;
     }
-    case SDL_FINGERMOTION:
-      if (holder_ != Holder::Finger || e.tfinger.fingerId != finger_) return false;
-      stickMove(e.tfinger.x * float(width), e.tfinger.y * float(height), input);
-      return true;
-    case SDL_FINGERUP:
-      if (holder_ != Holder::Finger || e.tfinger.fingerId != finger_) return false;
-      stickUp(input);
-      return true;
+    case SDL_FINGERMOTION: {
+      Grip* g = gripOf(false, e.tfinger.fingerId);
+      const auto [x, y] = at();
+      return g && move(*g, x, y, input);
+    }
+    case SDL_FINGERUP: return release(false, e.tfinger.fingerId, input);
     default: return false;
   }
 }
@@ -294,9 +340,7 @@ void HudView::build(eng::Runtime& rt, const WorldView& world, const ViewStats& s
   markers(rt, world, w, h);
   if (auto* nav = eng::UiNavigator::of(rt); nav && options.interactive) nav->setScreenSize(w, h);
   screen_ = eng::layoutScreen(rt, w, h);
-  const bool stickShown = std::any_of(screen_.items.begin(), screen_.items.end(),
-                                      [](const eng::UiItem& i) { return i.kind == eng::UiKind::Joystick; });
-  if (!stickShown && holder_ != Holder::None) stickUp(input);  // the joystick went away under the thumb
+  if (options.interactive) holdGrips(screen_, input);
   items(rt, screen_, options.interactive);
   loadingBar(rt, w, h);
   if (options.interactive) adButtons(rt, w, h);

@@ -7,8 +7,11 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "apps/window/WorldView.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Controls.h"
 #include "engine/ui/UiLayout.h"
 
 namespace eng {
@@ -50,20 +53,28 @@ class HudView {
   void loadingBar(eng::Runtime& rt, float width, float height);
   void adButtons(eng::Runtime& rt, float width, float height);
   bool adPress(eng::Runtime& rt, float x, float y, float width, float height);
-  // A press at (x, y) in drawable pixels: what took it.
-  enum class Took { Nothing, Interface, Joystick };
-  Took down(eng::Runtime& rt, float x, float y, int width, int height, SdlInput* input);
-  // A joystick drag moving and ending.
-  void stickMove(float x, float y, SdlInput* input);
-  void stickUp(SdlInput* input);
-
+  // What holds on to the interface between a press and its release: the mouse or one finger on the
+  // joystick, on the open screen turning the look pad, or on a control that repeats while held.
+  struct Grip {
+    enum class Kind { Stick, Look, Control } kind = Kind::Stick;
+    bool mouse = false;
+    SDL_FingerID finger = 0;
+    eng::UiBox box;  // the stick's, the control's, or one centred where the look drag began
+    std::string h, v;
+    eng::Ref<eng::UiControl> control;
+  };
+  // A press at (x, y) in drawable pixels by the mouse or `finger`: what took it.
+  enum class Took { Nothing, Interface, Joystick, Look };
+  Took down(eng::Runtime& rt, float x, float y, int width, int height, SdlInput* input, bool mouse, SDL_FingerID finger);
+  Grip* gripOf(bool mouse, SDL_FingerID finger);
+  // A grip moving (false when the game should see the motion too) and letting go.
+  bool move(Grip& g, float x, float y, SdlInput* input);
+  bool release(bool mouse, SDL_FingerID finger, SdlInput* input);
+  // Once a frame: lets go of what went away under a grip, presses the controls still held.
+  void holdGrips(const eng::UiScreen& screen, SdlInput* input);
   std::string texts_, boxes_;
   eng::UiScreen screen_;
-  // Who holds the joystick: the mouse, a finger (its id) or nobody.
-  enum class Holder { None, Mouse, Finger } holder_ = Holder::None;
-  SDL_FingerID finger_ = 0;
-  eng::UiBox stickBox_;
-  std::string stickH_, stickV_;
+  std::vector<Grip> grips_;
 };
 
 }  // namespace citygame

@@ -37,13 +37,18 @@ constexpr int kShadowSize = 1024;
 constexpr float kShadowReach = 70.0f;  // metres around the view's centre that receive shadows
 
 // Written in the subset both desktop 3.3 core and ES 3.0 accept; only the version line differs.
-const char* kVertex = R"(
+// The mesh position and the instance's matrix, where the instanced draw binds them: every pass that
+// draws the instances (the picture and the shadow map) starts with these.
+const char* kInstanceInputs = R"(
 layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 iM0;
 layout(location = 3) in vec4 iM1;
 layout(location = 4) in vec4 iM2;
 layout(location = 5) in vec4 iM3;
+)";
+
+const char* kVertex = R"(
+layout(location = 1) in vec3 aNormal;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iParams;
 uniform mat4 uViewProj;
@@ -250,11 +255,6 @@ void main() {
 )";
 
 const char* kShadowVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 2) in vec4 iM0;
-layout(location = 3) in vec4 iM1;
-layout(location = 4) in vec4 iM2;
-layout(location = 5) in vec4 iM3;
 uniform mat4 uViewProj;
 void main() { gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0)); }
 )";
@@ -323,7 +323,7 @@ GLuint compile(GLenum kind, const std::string& source) {
   return s;
 }
 
-GLuint link(const std::string& version, const char* vertex, const char* fragment) {
+GLuint link(const std::string& version, const std::string& vertex, const char* fragment) {
   const GLuint vs = compile(GL_VERTEX_SHADER, version + vertex);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, version + fragment);
   const GLuint p = gl::CreateProgram();
@@ -493,14 +493,14 @@ constexpr std::size_t kGroundBatch = 2 * std::size_t(Prim::Count) + std::size_t(
 WorldView::WorldView(bool gles) : gles_(gles) {
   const std::string version = gles_ ? "#version 300 es\n" : "#version 330 core\n";
   for (std::size_t g = 0; g < kGroups; ++g) {
-    const GLuint p = link(version + "#define GROUP " + std::to_string(g) + "\n", kVertex, kFragment);
+    const GLuint p = link(version + "#define GROUP " + std::to_string(g) + "\n", kInstanceInputs + std::string(kVertex), kFragment);
     programs_[g] = p;
     auto at = [&](const char* name) { return gl::GetUniformLocation(p, name); };
     u_[g] = {at("uViewProj"), at("uLightProj"), at("uAmbient"), at("uSunDir"),   at("uSunColor"), at("uPointCount"),
              at("uPointPos"), at("uPointColor"), at("uFogColor"), at("uFogNear"), at("uFogFar"),   at("uEye"),
              at("uNight"),    at("uTime"),      at("uShadowMap"), at("uShadows"), at("uSkyTop")};
   }
-  shadowProgram_ = link(version, kShadowVertex, kShadowFragment);
+  shadowProgram_ = link(version, kInstanceInputs + std::string(kShadowVertex), kShadowFragment);
   skyProgram_ = link(version, kSkyVertex, kSkyFragment);
   shadowViewProj_ = gl::GetUniformLocation(shadowProgram_, "uViewProj");
   auto sky = [&](const char* name) { return gl::GetUniformLocation(skyProgram_, name); };

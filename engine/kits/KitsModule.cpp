@@ -3,7 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/kits/Aircraft.h"
 #include "engine/kits/AttachTo.h"
-#include "engine/kits/CarPrompt.h"
+#include "engine/kits/ReachPrompt.h"
 #include "engine/kits/FlyingCarController.h"
 #include "engine/kits/FollowCamera.h"
 #include "engine/kits/Helicopter.h"
@@ -22,7 +22,7 @@ void installKits(Runtime& runtime) {
   r.add<CarDrive>("CarDrive");
   r.add<FollowCamera>("FollowCamera");
   r.add<CarEntry>("CarEntry");
-  r.add<CarPrompt>("CarPrompt");
+  r.add<ReachPrompt>("ReachPrompt");
   r.add<TrafficWaypoint>("TrafficWaypoint");
   r.add<TrafficController>("TrafficController");
   r.add<DistanceDespawn>("DistanceDespawn");

@@ -36,7 +36,10 @@ void Button::onPress() {
 }
 
 void Button::reflect(ClassBuilder<Button>& b) {
-  b.field("interactable", &Button::interactable).field("onClick", &Button::onClick).field("keys", &Button::keys);
+  b.field("interactable", &Button::interactable)
+      .field("onClick", &Button::onClick)
+      .field("keys", &Button::keys)
+      .field("repeat", &Button::repeat);
   b.check(&Button::checkKeys);
 }
 

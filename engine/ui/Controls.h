@@ -62,6 +62,8 @@ class UiControl : public Component {
   bool interactable = true;
   // Keys that press it while a finger could ("Escape", "E", "GamepadY"); see UiNavigator.
   std::vector<std::string> keys;
+  // Pressed again every frame while a finger or the mouse stays on it: a screen button held like a key.
+  bool repeat = false;
 
   // Why a viewer cannot press this control now, or "" when it can: its object is hidden, the
   // control or a canvas above it is switched off, or it is not interactable.

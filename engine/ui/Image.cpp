@@ -2,6 +2,13 @@
 
 namespace eng {
 
-void Image::reflect(ClassBuilder<Image>& b) { b.field("color", &Image::color); }
+void Image::checkShape(std::vector<std::string>& problems) const {
+  if (shape != "box" && shape != "coin") problems.push_back("Image's \"shape\" is \"" + shape + "\" (\"box\" or \"coin\")");
+}
+
+void Image::reflect(ClassBuilder<Image>& b) {
+  b.field("color", &Image::color).field("shape", &Image::shape);
+  b.check(&Image::checkShape);
+}
 
 }  // namespace eng

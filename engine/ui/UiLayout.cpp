@@ -166,7 +166,8 @@ class Builder {
       // A fade without a place covers the whole screen.
       panel.box = placedBox ? *placedBox : UiBox{0, 0, s_.width, s_.height};
       panel.color = coloured ? image->color : Color{0, 0, 0, 0};
-      panel.opaque = coloured && image->color.a >= 0.999f;
+      panel.coin = coloured && image->coin();
+      panel.opaque = coloured && image->color.a >= 0.999f && !panel.coin;  // a disc leaves its box's corners open
       panel.modal = rect && rect->modal;
       panel.canvas = canvas_;
       s_.items.push_back(std::move(panel));
@@ -344,6 +345,8 @@ UiScreen layoutScreen(Runtime& rt, float width, float height) {
   for (Touchpad* t : rt.componentsOf<Touchpad>())
     if (t->enabled()) pad = t;
   if (pad) b.joystick(*pad);
+  for (Touchpad* t : rt.componentsOf<Touchpad>())
+    if (t != pad && t->enabled() && !t->object().getComponent<UiRect>()) s.lookPad = t;
   for (SceneLoader* loader : rt.componentsOf<SceneLoader>())
     if (loader->isLoading()) {
       b.overlay({0, 0, width, height}, {0.04f, 0.05f, 0.08f, 1}, true, fmt::format("Loading {}...", loader->loadingScene()));

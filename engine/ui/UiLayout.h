@@ -41,6 +41,7 @@ struct UiItem {
   bool placed = true;     // false: stacked in the fallback column
   bool modal = false;     // a Panel that takes every press while shown
   bool opaque = false;    // a Panel that hides what lies wholly under it
+  bool coin = false;      // a Panel drawn as a round coin, not a box
   bool toggle = false, isOn = false;
   bool pressable = false; // the control itself can be pressed (shown, switched on, interactable)
   bool covered = false;   // wholly under an opaque panel drawn later: not seen
@@ -52,6 +53,9 @@ class UiScreen {
  public:
   float width = 0, height = 0, scale = 1;
   std::vector<UiItem> items;  // in draw order, the bottom first
+  // A switched-on touchpad with no place of its own that is not the joystick (the camera's turn pad):
+  // a finger that lands on open screen drives it.
+  const Touchpad* lookPad = nullptr;
 
   // What a finger at (x, y) reaches: the top-most control or joystick under it, or null when a
   // modal or opaque panel or nothing is there.

@@ -10,7 +10,6 @@
 #include "game/flow/InputButton.h"
 #include "game/flow/LoadMianqamic.h"
 #include "game/flow/MyAd.h"
-#include "game/flow/ReachPrompt.h"
 #include "game/flow/StartAppBackPlugin.h"
 #include "game/flow/lvl2.h"
 
@@ -29,7 +28,6 @@ void installFlow(eng::Runtime& runtime) {
   runtime.registry().add<StartAppBackPlugin>("StartAppBackPlugin");
   runtime.registry().add<Disable>("Disable");
   runtime.registry().add<ExampleClass>("ExampleClass");
-  runtime.registry().add<ReachPrompt>("ReachPrompt");
   runtime.registry().add<InputButton>("InputButton");
   runtime.registry().add<HideIfSaved>("HideIfSaved");
 }

@@ -1,9 +1,11 @@
 #pragma once
 // An on-screen button that stands in for a named input button: `Press` (bound to a control) holds
 // `button` down for the next frame, so a controller that reads buttonDown("Jump") sees a tap of the
-// screen's Jump button as it sees the Space key.
+// screen's Jump button as it sees the Space key. With `key` it holds that key instead (the helicopter
+// climbs on "R"); on a control that repeats while held, the input stays down as long as the finger.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/Script.h"
 
@@ -12,6 +14,7 @@ namespace game {
 class InputButton : public Component {
  public:
   std::string button = "Jump";
+  std::string key;  // "R": a key held instead of the button
 
   void Press();
 
@@ -23,6 +26,8 @@ class InputButton : public Component {
   void onDestroy() override;
 
  private:
+  void checkKey(std::vector<std::string>& problems) const;
+
   class Source;
   std::shared_ptr<Source> source_;
 };

@@ -392,30 +392,48 @@ TEST_F(VehicleFixture, ACarBetweenTheViewAndThePlayerIsLookedThroughButAWallBehi
 }
 
 TEST_F(VehicleFixture, TheGetInControlShowsByTheCarAndWhileDriving) {
-  t.load({{"objects",
-           {{{"name", "Player"},
-             {"tag", "dambul"},
-             {"children", {{{"name", "Body"}}}},
-             {"components",
-              {{{"type", "CarEntry"}, {"body", "Player/Body"}, {"radius", 6}},
-               {{"type", "CarPrompt"}, {"entry", "Player"}, {"car", "Car"}, {"control", "Get In"}}}}},
-            car("Car", {0, 0, 20}),
-            {{"name", "Get In"}, {"active", false}}}}});
-  auto& entry = t.get<CarEntry>("Player");
-  SceneObject& control = t.obj("Get In");
-  t.frames(1);
-  EXPECT_FALSE(control.activeSelf());
-  t.obj("Player/Body").setPosition({0, 0, 15});
-  t.frames(1);
-  EXPECT_TRUE(control.activeSelf()) << "5 m from the car";
-  t->call(entry, "EnterExit");
-  t.obj("Car").setPosition({0, 0, 200});
-  t.frames(1);
-  EXPECT_TRUE(control.activeSelf()) << "driving: the same control gets out";
-  t->call(entry, "EnterExit");
-  t.obj("Player/Body").setPosition({0, 0, 100});
-  t.frames(1);
-  EXPECT_FALSE(control.activeSelf());
+  // With `car` the prompt judges by that car; without, by the car the entry last got into (a bought car).
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named car" : "last car");
+    json prompt = {{"type", "ReachPrompt"}, {"entry", "Player"}, {"targets", {"Get In", "Hint"}}};
+    if (named) prompt["car"] = "Car";
+    t.load({{"objects",
+             {{{"name", "Player"},
+               {"children", {{{"name", "Body"}}}},
+               {"components", {{{"type", "CarEntry"}, {"body", "Player/Body"}, {"radius", 6}}, prompt}}},
+              car("Car", {0, 0, 20}),
+              car("Other", {0, 0, -20}),
+              {{"name", "Get In"}, {"active", false}},
+              {{"name", "Hint"}, {"active", false}}}}});
+    auto& entry = t.get<CarEntry>("Player");
+    SceneObject& control = t.obj("Get In");
+    SceneObject& body = t.obj("Player/Body");
+    t.frames(1);
+    EXPECT_FALSE(control.activeSelf());
+    body.setPosition({0, 0, 15});
+    t.frames(1);
+    EXPECT_EQ(control.activeSelf(), named) << "5 m from the car; with no car got into yet, left as it is";
+    t->call(entry, "EnterExit");
+    t.obj("Car").setPosition({0, 0, 200});
+    t.frames(1);
+    EXPECT_TRUE(control.activeSelf()) << "driving: the same control gets out";
+    EXPECT_TRUE(t.obj("Hint").activeSelf());
+    t->call(entry, "EnterExit");
+    body.setPosition({0, 0, 100});
+    t.frames(1);
+    EXPECT_FALSE(control.activeSelf());
+    EXPECT_FALSE(t.obj("Hint").activeSelf());
+    body.setPosition({0, 0, 196});
+    t.frames(1);
+    EXPECT_TRUE(control.activeSelf()) << "back by the car where it was left";
+    body.setPosition({0, 0, -16});
+    t.frames(1);
+    EXPECT_FALSE(control.activeSelf()) << "by a car it does not judge by";
+    t->call(entry, "EnterExit");
+    t.frames(1);
+    ASSERT_EQ(entry.car(), &t.obj("Other"));
+    EXPECT_TRUE(control.activeSelf()) << "in another car: still the way out";
+  }
 }
 
 }  // namespace

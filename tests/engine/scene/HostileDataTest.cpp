@@ -86,6 +86,8 @@ TEST(HostileData, EveryBadFileIsOneClearErrorNamingItAndNothingCrashes) {
        "expected an enumeration value"},
       {"negative enumeration", "scenes/A.json", scene(R"({"type": "Light", "shadows": -1})"), "expected an enumeration value"},
       {"colour past 1", "scenes/A.json", scene(R"({"type": "Light", "color": [2, 0, 0]})"), "expected colour channels from 0 to 1"},
+      {"unknown image shape", "scenes/A.json", scene(R"({"type": "Image", "shape": "star"})"),
+       "Image's \"shape\" is \"star\" (\"box\" or \"coin\")"},
       {"marker without a target", "scenes/A.json", scene(R"({"type": "MarkerHud", "markers": [{}]})"),
        "a marker needs a \"target\" object"},
       {"film time past a day", "scenes/A.json", scene(R"({"type": "TimelineDirector", "time": 1e308})"),

@@ -290,6 +290,11 @@ TEST_F(UiLayoutTest, AnOpaquePanelHidesWhatLiesWhollyUnderIt) {
   t.get<eng::Image>("Fade").color.a = 0.5f;
   EXPECT_EQ(expect({{"screen", {{"shows", {"[Pause]", "5000"}}}}}), "");
   EXPECT_EQ(step({{"tap", "Pause"}}), "");
+  // A coin is a disc: even opaque it leaves its box's corners, and what lies under them, in sight.
+  t.get<eng::Image>("Fade").color.a = 1.0f;
+  t.get<eng::Image>("Fade").shape = "coin";
+  EXPECT_EQ(expect({{"screen", {{"shows", {"[Pause]", "5000"}}}}}), "");
+  EXPECT_EQ(step({{"tap", "Pause"}}), "");
 }
 
 TEST(ControlsHelpTest, TheFirstRunHintComesOnceAndTheControlsScreenWhenAsked) {
