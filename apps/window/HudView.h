@@ -3,7 +3,8 @@
 // shown canvases' panels, texts and controls, the keyboard focus, the on-screen joystick, the
 // waypoint markers at the screen edge, the loading screen, the simulated ads and the frame-time
 // overlay. Clicks and fingers reach the control the layout puts under them, exactly as a scenario's
-// tap does; a drag that starts on the joystick steers it until it lets go.
+// tap does; a drag that starts on the joystick steers it until it lets go, one on open screen
+// turns the look pad, and a finger held on a repeating control keeps pressing it.
 #include <SDL.h>
 
 #include <string>

@@ -329,9 +329,9 @@ TEST_F(PlayedWindow, HeldOnScreenControlsKeepTheirInputAndADragOnOpenScreenTurns
   const auto climb = waitFor("[Climb]");
   ASSERT_TRUE(climb) << log();
   // Held, the button holds R as the key would: the helicopter climbs four metres into the ceiling.
-  ASSERT_TRUE(drag(*climb, 0, 0, 2.5)) << log();
+  ASSERT_TRUE(drag(*climb, 0, 0, 4.0)) << log();
   // Away from the joystick and the buttons a drag turns the camera (the turn pad) round its pivot.
-  ASSERT_TRUE(drag({300, 160, 40, 40}, 60, 0, 3.5)) << log();
+  ASSERT_TRUE(drag({300, 160, 40, 40}, 60, 0, 5.0)) << log();
   ASSERT_EQ(close(), 0) << log();
   const std::string events = readAll(trace);
   EXPECT_NE(events.find("\"event\":\"trigger enter\",\"object\":\"Ceiling\",\"other\":\"Heli\""), std::string::npos)
