@@ -1,5 +1,6 @@
 // A frame of the bare runtime over 1,000 and 100,000 components that each update, beside a
-// hand-written loop making the same virtual call over a contiguous array of the same components;
+// hand-written loop making the same virtual call over a contiguous array of pointers to the same
+// components, and one over as many components of the class stored side by side;
 // and the same frame with 100,000 more components that have no per-frame hook at all, which should
 // cost nothing extra. Each run checks that every updating component was called once per frame.
 // Also componentsOf, which the window client calls for several classes each frame: ten components
@@ -76,6 +77,23 @@ void BM_HandWrittenUpdateLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The floor a per-class store would reach: the same number of components of the class, side by side
+// in one array in creation order (not attached to objects), each given the same virtual call through
+// a pointer as the other loop does, so only where the components live differs.
+void BM_HandWrittenLoopOverContiguous(benchmark::State& state) {
+  std::vector<Ticker> tickers(std::size_t(state.range(0)));
+  std::vector<eng::Component*> array;
+  for (Ticker& t : tickers) array.push_back(&t);
+  for (auto _ : state)
+    for (eng::Component* c : array) eng::LifecycleAccess::update(*c);
+  for (const Ticker& t : tickers)
+    if (t.ticks != long(state.iterations())) {
+      state.SkipWithError("a component in the array missed a call or got one twice");
+      return;
+    }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Time scale 0: no fixed steps, so the frame is the update and late passes, timers and routines.
 void frame(benchmark::State& state, long idle) {
   World& w = world(state.range(0), idle);
@@ -107,5 +125,6 @@ void BM_ComponentsOfTenAmongObjects(benchmark::State& state) {
 
 BENCHMARK(BM_ComponentsOfTenAmongObjects)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_HandWrittenUpdateLoop)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_HandWrittenLoopOverContiguous)->Arg(100000);
 BENCHMARK(BM_RuntimeFrameOfUpdaters)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_RuntimeFrameOfUpdatersAmongIdle)->Arg(100000);
