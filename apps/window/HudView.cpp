@@ -89,13 +89,15 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
       case eng::UiKind::Text: {
         if (item.covered) break;
         const float lineH = item.fontPx * 1.2f;
+        const bool lightText = 0.2126f * item.color.r + 0.7152f * item.color.g + 0.0722f * item.color.b > 0.5f;
         float y = b.y + std::max(0.0f, (b.h - lineH * float(item.lines.size())) * 0.5f);
         for (const auto& line : item.lines) {
           const float w = font->CalcTextSizeA(item.fontPx, FLT_MAX, 0.0f, line.c_str()).x;
           const float x = b.x + (b.w - w) * item.align;
-          // A dark shadow keeps light text readable on a bright sky.
-          draw->AddText(font, item.fontPx, {x + 2, y + 2}, IM_COL32(0, 0, 0, int(160 * std::clamp(item.color.a, 0.0f, 1.0f))),
-                        line.c_str());
+          // A dark shadow keeps light text readable on a bright sky; dark text on a light panel needs none.
+          if (lightText)
+            draw->AddText(font, item.fontPx, {x + 2, y + 2}, IM_COL32(0, 0, 0, int(160 * std::clamp(item.color.a, 0.0f, 1.0f))),
+                          line.c_str());
           draw->AddText(font, item.fontPx, {x, y}, colour(item.color), line.c_str());
           y += lineH;
         }
