@@ -39,9 +39,8 @@ class Component {
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size) noexcept;
   static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-    ::operator delete(p, size, align);
-  }
+  // The unsized global forms: compilers without sized deallocation (clang by default) lack the others.
+  static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept { ::operator delete(p, align); }
 
   SceneObject& object() const { return *object_; }
   const ClassInfo& classInfo() const { return *class_; }

@@ -78,7 +78,7 @@ void Component::operator delete(void* p, std::size_t size) noexcept {
 #else
 
 void* Component::operator new(std::size_t size) { return ::operator new(size); }
-void Component::operator delete(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+void Component::operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 #endif
 
