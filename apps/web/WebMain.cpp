@@ -150,7 +150,7 @@ class WebGame {
       if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F3) overlay_ = !overlay_;
       if (!interactive) continue;
       // Clicks and fingers on the interface stay there; the rest (and every key) is the game's.
-      if (hud_.pointer(*rt_, inCanvasPixels(e, width, height), width, height, input_.get())) continue;
+      if (hud_.pointer(*rt_, citygame::inDrawablePixels(window_, e, width, height), width, height, input_.get())) continue;
       if (input_) input_->handle(e, width, height);
     }
     const auto beforeRuntime = Clock::now();
@@ -258,21 +258,6 @@ class WebGame {
     return true;
   }
 
-  // SDL gives the pointer in CSS pixels; the interface is laid out in the canvas's own.
-  SDL_Event inCanvasPixels(SDL_Event e, int width, int height) const {
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    if (ww <= 0 || wh <= 0 || (ww == width && wh == height)) return e;
-    const float sx = float(width) / float(ww), sy = float(height) / float(wh);
-    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
-      e.button.x = int(float(e.button.x) * sx);
-      e.button.y = int(float(e.button.y) * sy);
-    } else if (e.type == SDL_MOUSEMOTION) {
-      e.motion.x = int(float(e.motion.x) * sx);
-      e.motion.y = int(float(e.motion.y) * sy);
-    }
-    return e;
-  }
 
   // A rotated phone or a resized browser window: the canvas keeps filling the page.
   void followViewport() {

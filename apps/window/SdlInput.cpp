@@ -190,4 +190,19 @@ void SdlInput::poll(eng::InputState& next) {
   }
 }
 
+SDL_Event inDrawablePixels(SDL_Window* window, SDL_Event e, int width, int height) {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  if (ww <= 0 || wh <= 0 || (ww == width && wh == height)) return e;
+  const float sx = float(width) / float(ww), sy = float(height) / float(wh);
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+    e.button.x = int(float(e.button.x) * sx);
+    e.button.y = int(float(e.button.y) * sy);
+  } else if (e.type == SDL_MOUSEMOTION) {
+    e.motion.x = int(float(e.motion.x) * sx);
+    e.motion.y = int(float(e.motion.y) * sy);
+  }
+  return e;
+}
+
 }  // namespace citygame

@@ -43,4 +43,7 @@ class SdlInput : public eng::InputSource {
   float sticks_[4] = {};  // left x, left y, right x, right y; -1..1, y down
 };
 
+// SDL gives the mouse in window points; the interface is laid out in the drawable's (the canvas's) pixels.
+SDL_Event inDrawablePixels(SDL_Window* window, SDL_Event e, int width, int height);
+
 }  // namespace citygame

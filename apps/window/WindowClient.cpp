@@ -162,10 +162,10 @@ class Session {
         if (e.key.keysym.scancode == SDL_SCANCODE_F2 && interactive_) inspector_.toggle();
         if (e.key.keysym.scancode == SDL_SCANCODE_F5 && interactive_) reload();
       }
-      if (inspector_.takes(inDrawablePixels(e, width, height))) continue;
-      if (recorder_) recorder_->pointer(rt_, inDrawablePixels(e, width, height), width, height);
+      if (inspector_.takes(inDrawablePixels(w_.window, e, width, height))) continue;
+      if (recorder_) recorder_->pointer(rt_, inDrawablePixels(w_.window, e, width, height), width, height);
       // Clicks and fingers on the interface stay there; the rest (and every key) is the game's.
-      if (interactive_ && hud_.pointer(rt_, inDrawablePixels(e, width, height), width, height, input_.get())) continue;
+      if (interactive_ && hud_.pointer(rt_, inDrawablePixels(w_.window, e, width, height), width, height, input_.get())) continue;
       if (input_) input_->handle(e, width, height);
     }
     if (auto* in = eng::Input::of(rt_))
@@ -230,22 +230,6 @@ class Session {
   }
 
  private:
-  // Mouse events come in window points; the interface is laid out in drawable pixels.
-  SDL_Event inDrawablePixels(SDL_Event e, int width, int height) const {
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(w_.window, &ww, &wh);
-    if (ww <= 0 || wh <= 0 || (ww == width && wh == height)) return e;
-    const float sx = float(width) / float(ww), sy = float(height) / float(wh);
-    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
-      e.button.x = int(float(e.button.x) * sx);
-      e.button.y = int(float(e.button.y) * sy);
-    } else if (e.type == SDL_MOUSEMOTION) {
-      e.motion.x = int(float(e.motion.x) * sx);
-      e.motion.y = int(float(e.motion.y) * sy);
-    }
-    return e;
-  }
-
   void draw(int width, int height) {
     const auto t = Clock::now();
     const ViewStats stats = world_->draw(rt_, width, height);
