@@ -79,8 +79,9 @@ bool Recorder::mark(eng::Runtime& rt, std::string& error) {
   if (const eng::ClassInfo* wallet = rt.registry().find("Point"))
     if (const eng::StaticInfo* money = wallet->findStatic("money"))
       input_->note({{"expect", {{"static", "Point"}, {"name", "money"}, {"is", ordered::parse(money->get().dump())}}}});
-  eng::SceneObject* player = rt.findWithTag("dambul");
-  if (!player) player = rt.findWithTag("Player");
+  eng::SceneObject* player = nullptr;
+  for (const std::string& tag : kPlayerTags)
+    if (!player) player = rt.findWithTag(tag);
   if (player) {
     const eng::Vec3 p = player->position();
     input_->note({{"expect", {{"transform", player->path()}, {"position", {eng::shortestNumber(p.x), eng::shortestNumber(p.y), eng::shortestNumber(p.z)}}, {"tolerance", kPositionTolerance}}}});

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace eng {
 class InputRecorder;
@@ -17,6 +18,9 @@ class Runtime;
 }  // namespace eng
 
 namespace citygame {
+
+// The tags of the game's player, the walker's first: what F9 marks and a live reload keeps in place.
+inline const std::vector<std::string> kPlayerTags = {"dambul", "Player"};
 
 class Recorder {
  public:

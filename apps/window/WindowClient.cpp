@@ -205,7 +205,7 @@ class Session {
   long long framesShown() const { return framesShown_; }
   // The open scenes again from their files; what went wrong stays on screen.
   void reload() {
-    const std::string why = eng::reloadScenes(rt_);
+    const std::string why = eng::reloadScenes(rt_, kPlayerTags);
     inspector_.reselect(rt_);
     inspector_.notice(why.empty() ? "reloaded from disk" : "reload failed, the scene runs on as it was:\n" + why, !why.empty());
     if (recorder_) std::cerr << "a reload is not part of the recording; its replay plays the files as they are then\n";

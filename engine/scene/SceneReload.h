@@ -10,7 +10,8 @@ namespace eng {
 class Runtime;
 
 // "" when every open scene was loaded again, otherwise the loader's messages, one per line. A
-// scene whose file no longer loads leaves the running scenes as they were.
-std::string reloadScenes(Runtime& runtime, const std::vector<std::string>& keepTags = {"dambul", "Player"});
+// scene whose file no longer loads leaves the running scenes as they were. The objects tagged with
+// one of `keepTags` (the game's player) keep their place.
+std::string reloadScenes(Runtime& runtime, const std::vector<std::string>& keepTags);
 
 }  // namespace eng

@@ -47,7 +47,7 @@ class SceneReload : public ::testing::Test {
 
 TEST_F(SceneReload, AFragmentsNewObjectAppearsWhileTheSaveAndThePlayerStay) {
   write(data_ / "parts/Level/Yard.json", R"({"objects": [{"name": "Bench"}, {"name": "Swing"}]})");
-  EXPECT_EQ(eng::reloadScenes(rt()), "");
+  EXPECT_EQ(eng::reloadScenes(rt(), {"Player"}), "");
   ASSERT_NE(rt().findPath("Yard/Swing"), nullptr);
   EXPECT_NE(rt().findPath("Yard/Bench"), nullptr);
   EXPECT_EQ(rt().store().getInt("coins", 0), 7);
@@ -73,7 +73,7 @@ TEST_F(SceneReload, ABrokenEditLeavesTheRunningSceneAndSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write(data_ / c.file, c.text);
-    const std::string why = eng::reloadScenes(rt());
+    const std::string why = eng::reloadScenes(rt(), {"Player"});
     EXPECT_NE(why.find(c.named), std::string::npos) << why;
     EXPECT_EQ(rt().activeScene()->name(), "Level");
     EXPECT_NE(rt().findPath("Yard/Bench"), nullptr);
@@ -82,7 +82,7 @@ TEST_F(SceneReload, ABrokenEditLeavesTheRunningSceneAndSaysWhy) {
     // Mended, it loads again.
     write(data_ / "scenes/Level.json", kScene);
     write(data_ / "parts/Level/Yard.json", R"({"objects": [{"name": "Bench"}]})");
-    EXPECT_EQ(eng::reloadScenes(rt()), "");
+    EXPECT_EQ(eng::reloadScenes(rt(), {"Player"}), "");
   }
 }
 
