@@ -33,14 +33,6 @@ ImU32 colour(eng::Color c, float alpha = 1.0f) {
 
 bool isMouseLeft(const SDL_Event& e) { return e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID; }
 
-// The two buttons of a simulated full-screen ad, in drawable pixels.
-struct AdButtons {
-  eng::UiBox close, watch;
-};
-AdButtons adButtonsAt(float width, float height) {
-  return {{width - 140, 20, 120, 48}, {width * 0.5f - 130, height * 0.55f, 260, 64}};
-}
-
 void button(ImDrawList* draw, const eng::UiBox& b, const char* label, ImU32 fill) {
   draw->AddRectFilled({b.x, b.y}, {b.x + b.w, b.y + b.h}, fill, 6.0f);
   const ImVec2 size = ImGui::CalcTextSize(label);
@@ -60,6 +52,10 @@ std::string keyHint(const std::vector<std::string>& keys) {
 }
 
 }  // namespace
+
+AdButtons adButtonsAt(float width, float height) {
+  return {{width - 140, 20, 120, 48}, {width * 0.5f - 130, height * 0.55f, 260, 64}};
+}
 
 void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interactive) {
   ImDrawList* draw = ImGui::GetWindowDrawList();

@@ -33,6 +33,12 @@ struct FrameTimes {
   int targetFps = 0;
 };
 
+// The two buttons of a simulated full-screen ad, in drawable pixels (the recorder reads taps on them).
+struct AdButtons {
+  eng::UiBox close, watch;
+};
+AdButtons adButtonsAt(float width, float height);
+
 class HudView {
  public:
   // Builds the HUD for this frame (between ImGui::NewFrame and ImGui::Render).

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apps/window/HudView.h"
 #include "engine/ads/AdNetwork.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Runtime.h"
@@ -44,12 +45,10 @@ void Recorder::pointer(eng::Runtime& rt, const SDL_Event& e, int width, int heig
 
 void Recorder::press(eng::Runtime& rt, float x, float y, int width, int height) {
   if (eng::AdNetwork* ads = eng::AdNetwork::of(rt); ads && ads->fullScreenCount() > 0) {
-    // A simulated full-screen ad covers everything: its Close button at the top right, and under
-    // a rewarded video "Watch to the end" (where the window's interface draws them).
-    const eng::UiBox close{float(width) - 140, 20, 120, 48};
-    const eng::UiBox watch{float(width) * 0.5f - 130, float(height) * 0.55f, 260, 64};
-    if (close.contains(x, y)) input_->note({{"ads", {{"close", true}}}});
-    else if (ads->rewardedInFront() && watch.contains(x, y)) input_->note({{"ads", {{"watch_to_end", true}}}});
+    // A simulated full-screen ad covers everything; its buttons are where the interface draws them.
+    const AdButtons b = adButtonsAt(float(width), float(height));
+    if (b.close.contains(x, y)) input_->note({{"ads", {{"close", true}}}});
+    else if (ads->rewardedInFront() && b.watch.contains(x, y)) input_->note({{"ads", {{"watch_to_end", true}}}});
     return;
   }
   const eng::UiScreen screen = eng::layoutScreen(rt, float(width), float(height));
