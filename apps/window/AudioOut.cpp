@@ -23,16 +23,19 @@ bool has(const std::string& name, std::initializer_list<const char*> words) {
 }  // namespace
 
 AudioOut::Voice AudioOut::voiceFor(std::uintptr_t id, const std::string& clipName, float volume) {
-  // The same clip always sounds the same: its pitch comes from its name.
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : clipName) h = (h ^ c) * 16777619u;
-  Kind kind = Kind::Tone;
-  if (has(clipName, {"engine", "motor", "water", "swim", "wind", "rain", "heli", "siren"})) kind = Kind::Noise;
-  if (has(clipName, {"music", "song", "radio", "track"})) kind = Kind::Music;
-  if (has(clipName, {"siren"})) kind = Kind::Tone;
-  if (has(clipName, {"footstep", "step "})) kind = Kind::Step;
-  const float frequency = 220.0f * std::pow(2.0f, float(h % 24) / 12.0f);
-  return {id, kind, frequency, std::clamp(volume, 0.0f, 1.0f)};
+  auto it = sounds_.find(clipName);
+  if (it == sounds_.end()) {
+    // The same clip always sounds the same: its pitch comes from its name.
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : clipName) h = (h ^ c) * 16777619u;
+    Kind kind = Kind::Tone;
+    if (has(clipName, {"engine", "motor", "water", "swim", "wind", "rain", "heli", "siren"})) kind = Kind::Noise;
+    if (has(clipName, {"music", "song", "radio", "track"})) kind = Kind::Music;
+    if (has(clipName, {"siren"})) kind = Kind::Tone;
+    if (has(clipName, {"footstep", "step "})) kind = Kind::Step;
+    it = sounds_.emplace(clipName, Sound{kind, 220.0f * std::pow(2.0f, float(h % 24) / 12.0f)}).first;
+  }
+  return {id, it->second.kind, it->second.frequency, std::clamp(volume, 0.0f, 1.0f)};
 }
 
 AudioOut::AudioOut(std::ostream& complaints) {
@@ -60,29 +63,28 @@ AudioOut::~AudioOut() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
 }
 
-std::vector<AudioOut::Voice> AudioOut::voicesOf(eng::Runtime& rt) {
-  std::vector<Voice> now;
+void AudioOut::collectVoices(eng::Runtime& rt) {
+  next_.clear();
   auto* system = eng::AudioSystem::of(rt);
-  if (!system) return now;
+  if (!system) return;
   const eng::Camera* ears = eng::Camera::active(rt);
   for (eng::AudioSource* s : system->activeSources()) {
     if (s->isPaused() || !s->enabled()) continue;
     const float gain = ears ? s->gainAt(ears->object().position()) : 1.0f;
     const auto id = reinterpret_cast<std::uintptr_t>(s);
-    if (s->voiceSounding()) now.push_back(voiceFor(id, s->clip()->name, s->volume() * gain));
+    if (s->voiceSounding()) next_.push_back(voiceFor(id, s->clip()->name, s->volume() * gain));
     for (const auto& shot : s->oneShots())
       if (shot.clip)
-        now.push_back(voiceFor(id ^ (std::uintptr_t(shot.serial) * 0x9E3779B97F4A7C15ull), shot.clip->name,
-                               s->volume() * shot.volumeScale * gain));
+        next_.push_back(voiceFor(id ^ (std::uintptr_t(shot.serial) * 0x9E3779B97F4A7C15ull), shot.clip->name,
+                                 s->volume() * shot.volumeScale * gain));
   }
-  return now;
 }
 
 void AudioOut::update(eng::Runtime& rt) {
   if (!device_) return;
-  std::vector<Voice> now = voicesOf(rt);
+  collectVoices(rt);
   std::lock_guard lock(mutex_);
-  voices_ = std::move(now);
+  voices_.swap(next_);
 }
 
 void AudioOut::callback(void* self, Uint8* stream, int bytes) {
@@ -93,7 +95,7 @@ void AudioOut::mix(float* out, int frames) {
   std::fill(out, out + frames, 0.0f);
   std::lock_guard lock(mutex_);
   // Phases of sources that stopped are dropped; new sources start at 0.
-  std::vector<Phase> kept;
+  kept_.clear();
   for (const Voice& v : voices_) {
     auto it = std::find_if(phases_.begin(), phases_.end(), [&](const Phase& p) { return p.id == v.id; });
     Phase p = it != phases_.end() ? *it : Phase{v.id, 0.0, std::uint32_t(v.id) | 1u};
@@ -125,9 +127,9 @@ void AudioOut::mix(float* out, int frames) {
       p.phase += v.kind == Kind::Step ? 1.0 : step;
     }
     if (v.kind == Kind::Tone) p.phase = std::fmod(p.phase, 1.0);
-    kept.push_back(p);
+    kept_.push_back(p);
   }
-  phases_ = std::move(kept);
+  phases_.swap(kept_);
   for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -37,9 +38,9 @@ class AudioOut {
     float frequency;
     float volume;
   };
-  static Voice voiceFor(std::uintptr_t id, const std::string& clipName, float volume);
-  // What sounds now, heard from the active camera (everything at its own volume without one).
-  static std::vector<Voice> voicesOf(eng::Runtime& runtime);
+  Voice voiceFor(std::uintptr_t id, const std::string& clipName, float volume);
+  // What sounds now, heard from the active camera (everything at its own volume without one), into `next_`.
+  void collectVoices(eng::Runtime& runtime);
 
  private:
   static void callback(void* self, Uint8* stream, int bytes);
@@ -49,12 +50,20 @@ class AudioOut {
   int rate_ = 44100;
   std::mutex mutex_;
   std::vector<Voice> voices_;
+  std::vector<Voice> next_;  // filled by update, swapped in under the lock: no allocation once grown
+  // What a clip sounds like, worked out from its name the first time it plays.
+  struct Sound {
+    Kind kind;
+    float frequency;
+  };
+  std::unordered_map<std::string, Sound> sounds_;
   struct Phase {
     std::uintptr_t id;
     double phase;
     std::uint32_t noise;
   };
   std::vector<Phase> phases_;
+  std::vector<Phase> kept_;  // the mixer's scratch list, kept between callbacks
 };
 
 }  // namespace citygame
