@@ -39,12 +39,10 @@ void FollowCamera::onEnable() {
     startGlide(main->object().position(), main->object().rotation());
   } else if (orbit) {
     // The player's camera back from a vehicle's that went off this frame: from where that one was.
-    const std::uint64_t now = runtime().time().frameCount() + 1;
-    for (const FollowCamera* other : runtime().componentsOf<FollowCamera>(true))
-      if (other != this && !other->orbit && other->offFrame_ == now) {
-        startGlide(other->offPosition_, other->offRotation_);
-        break;
-      }
+    const HandOver& last = runtime().runState<HandOver>();
+    const FollowCamera* other = last.camera.get();
+    if (other && other != this && last.frame == runtime().time().frameCount() + 1)
+      startGlide(other->offPosition_, other->offRotation_);
   }
   if (!orbit) return;
   orbit->setDriven(true);
@@ -60,6 +58,11 @@ void FollowCamera::onDisable() {
   offFrame_ = runtime().time().frameCount() + 1;
   offPosition_ = object().position();
   offRotation_ = object().rotation();
+  if (!orbit) {
+    // The first vehicle camera to go off in a frame is the one the player's camera comes back from.
+    HandOver& last = runtime().runState<HandOver>();
+    if (last.frame != offFrame_ || !last.camera) last = {offFrame_, Ref<FollowCamera>(this)};
+  }
 }
 
 bool FollowCamera::desiredPlacement(Vec3& position, Vec3& pivot) const {

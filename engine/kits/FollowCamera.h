@@ -64,6 +64,12 @@ class FollowCamera : public Component {
   float glide_ = 1.0f;   // 0..1 of the way from glideFrom to where the camera is headed
   Vec3 glideFromPosition_{0.0f};
   Quat glideFromRotation_ = identityQuat();
+  // The vehicle camera switched off in a frame, kept for the run: the player's camera coming back
+  // finds it without a search over every follow camera.
+  struct HandOver {
+    std::uint64_t frame = 0;  // 1 + the frame it went off in
+    Ref<FollowCamera> camera;
+  };
   std::uint64_t offFrame_ = 0;  // 1 + the frame it was switched off in; 0: never
   Vec3 offPosition_{0.0f};
   Quat offRotation_ = identityQuat();

@@ -98,6 +98,9 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
   proxies[id] = std::move(p);
   c.proxy_ = id;
   c.object().watchPlacement();
+  // Which of the object's components are colliders is learned now, at load, rather than in the
+  // first step that finds the object moved.
+  for (Component* x : c.object().components()) detail::componentAs<Collider>(x);
   ++proxyCount;
 }
 

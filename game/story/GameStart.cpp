@@ -16,6 +16,7 @@ void GameStart::onStart() {
   animPivot = MyPivot->getComponent<eng::Animator>();
   animPivot1 = MyPivot1->getComponent<eng::Animator>();
   animPivot2 = MyPivot2->getComponent<eng::Animator>();
+  camAnimator = MardCam->getComponent<eng::Animator>();
   if (store().getInt(keys::FirstTime, 0) != 0) {
     func3();
     return;
@@ -41,7 +42,7 @@ void GameStart::func3() {
   Boy->getComponent<eng::CapsuleCollider>()->center = {0.0f, 0.8f, 0.0f};
   Boy->getComponent<eng::Rigidbody>()->isKinematic = false;
   MardCam->getComponent<eng::Camera>()->setEnabled(true);
-  MardCam->getComponent<eng::Animator>()->setEnabled(false);
+  camAnimator->setEnabled(false);
   hide(Shor);
   show(FoniDzen);
   show(Button);

@@ -36,6 +36,7 @@ class GameStart : public Component {
   Ref<eng::Animator> animPivot;
   Ref<eng::Animator> animPivot1;
   Ref<eng::Animator> animPivot2;
+  Ref<eng::Animator> camAnimator;  // the camera's own, found at start rather than at the hand-over
 };
 
 }  // namespace game
