@@ -145,8 +145,7 @@ void PhysicsWorld::Impl::addBody(Rigidbody& rb) {
 void PhysicsWorld::Impl::removeBody(Rigidbody& rb) {
   Body* b = rb.body_;
   if (!b) return;
-  if (b->inWorld) world->removeRigidBody(b->body.get());
-  b->inWorld = false;
+  if (b->inWorld) leaveWorld(*b);
   for (Proxy* p : std::vector<Proxy*>(b->attached)) {
     unplace(*p);
     markDirty(*p);
@@ -198,14 +197,12 @@ void PhysicsWorld::Impl::unplace(Proxy& p) {
     nearPhase->destroyProxy(p.near, qdispatcher.get());
     p.near = nullptr;
   }
+  dropQueryLeaf(p);
   if (p.solid && p.solid->getBroadphaseHandle()) world->removeCollisionObject(p.solid.get());
   if (Body* b = p.body) {
     std::erase(b->attached, &p);
     if (p.placement == Placement::Compound) {
-      if (b->inWorld) {
-        world->removeRigidBody(b->body.get());
-        b->inWorld = false;
-      }
+      if (b->inWorld) leaveWorld(*b);
       std::erase(b->children, &p);
       b->rebuild = true;
       dirty = true;
@@ -260,10 +257,7 @@ void PhysicsWorld::Impl::place(Proxy& p) {
     body->attached.insert(at, &p);
     if (!p.trigger) {
       p.placement = Placement::Compound;
-      if (body->inWorld) {
-        world->removeRigidBody(body->body.get());
-        body->inWorld = false;
-      }
+      if (body->inWorld) leaveWorld(*body);
       body->rebuild = true;
     }
   } else if (p.isCharacter || !p.trigger) {
@@ -284,6 +278,7 @@ void PhysicsWorld::Impl::place(Proxy& p) {
       world->addCollisionObject(p.solid.get(), kGroupStatic, kGroupDynamic);
       p.placement = Placement::Static;
     }
+    addQueryLeaf(p);
   }
   p.stamp = p.object->placementStamp();
 }
@@ -330,10 +325,7 @@ bool PhysicsWorld::Impl::settingsChanged(const Body& b, float dt) const {
 }
 
 void PhysicsWorld::Impl::rebuildBody(Body& b) {
-  if (b.inWorld) {
-    world->removeRigidBody(b.body.get());
-    b.inWorld = false;
-  }
+  if (b.inWorld) leaveWorld(b);
   b.children.clear();
   for (Proxy* p : b.attached)
     if (p->placement == Placement::Compound) b.children.push_back(p);
@@ -353,8 +345,7 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
   int group = kGroupDynamic, mask = -1;
   if (b.children.empty()) group = mask = 0;
   else if (b.kinematic) group = kGroupStatic, mask = kGroupDynamic;
-  world->addRigidBody(b.body.get(), group, mask);
-  b.inWorld = true;
+  enterWorld(b, group, mask);
   b.rebuild = false;
   b.stamp = b.object->placementStamp();
 
@@ -419,6 +410,8 @@ void PhysicsWorld::Impl::pushPlacements() {
       case Placement::Character:
         p->solid->setWorldTransform(t);
         world->updateSingleAabb(p->solid.get());
+        if (p->placement == Placement::Static) moveStatic(*p);
+        else moversStale = true;
         break;
       case Placement::Compound: {
         Body& b = *p->body;

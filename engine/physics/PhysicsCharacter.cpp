@@ -162,6 +162,7 @@ int PhysicsWorld::Impl::moveCharacter(CharacterController& cc, Vec3 displacement
   if (p->solid && p->solid->getBroadphaseHandle()) {
     p->solid->setWorldTransform(t);
     world->updateSingleAabb(p->solid.get());
+    moversStale = true;
   }
   p->stamp = o.placementStamp();
 

@@ -50,6 +50,7 @@ struct Proxy {
   // in no collision world: candidates come from the dynamics world's and the trigger broadphase.
   std::unique_ptr<btCollisionObject> query;
   std::unique_ptr<btCollisionObject> solid;  // static and character colliders in the dynamics world
+  btDbvtNode* queryLeaf = nullptr;  // its entry in the query trees: the static one, or the movers' (a character)
   // Triggers and the colliders of bodies and characters have an entry in the trigger broadphase,
   // with bounds grown so that small moves leave it as it is.
   btBroadphaseProxy* near = nullptr;
@@ -72,6 +73,7 @@ struct Body {
   std::vector<Proxy*> attached;  // every collider it carries, by proxy id
   std::vector<Proxy*> children;  // the solid ones, in compound child order
   bool inWorld = false;
+  btDbvtNode* queryLeaf = nullptr;  // its entry in the movers' query tree, while in the world with solid colliders
   bool rebuild = true;
   std::uint64_t stamp = 0;
   bool sweptMove = false;        // the next push came from movePosition / moveRotation

@@ -1,5 +1,5 @@
-// Rays, sweeps and overlaps. Candidates come from the broadphases (the dynamics world's for solid
-// colliders, the trigger broadphase for triggers); the exact tests are ours for rays and Bullet's
+// Rays, sweeps and overlaps. Candidates come from the query trees for solid colliders (found where
+// the dynamics world's broadphase would find them) and the trigger broadphase for triggers; the exact tests are ours for rays and Bullet's
 // one-to-one tests for shapes, collider by collider in handle order, so equal answers do not hang
 // on the shape of the trees.
 
@@ -13,21 +13,17 @@ using namespace physics_detail;
 
 namespace {
 
-// The solid colliders whose bounds a ray or a swept shape crosses; the exact test is ours (see
-// ShapeRays.h for rays; a sweep is tested against each on its own), so Bullet's narrow phase is skipped.
-template <class Callback, class Result>
-struct Candidates : Callback {
-  explicit Candidates(std::vector<Proxy*>& found) : found(found) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    forEachCollider(proxy, [this](Proxy* p) { found.push_back(p); });
-    return false;
-  }
-  btScalar addSingleResult(Result&, bool) override { return 1; }
-  std::vector<Proxy*>& found;
-};
+// A movers' entry is this much larger than the broadphase's bounds of its body or character.
+constexpr btScalar kMoverGrowth = 1.0f;
+// A static entry takes in the broadphase's bounds after the collider's first step too, which grow
+// by the contact threshold and the broadphase's own margin (0.02 + 0.05 m).
+constexpr btScalar kStaticGrowth = 0.1f;
 
-using RayCandidates = Candidates<btCollisionWorld::RayResultCallback, btCollisionWorld::LocalRayResult>;
-using SweepCandidates = Candidates<btCollisionWorld::ConvexResultCallback, btCollisionWorld::LocalConvexResult>;
+btDbvtVolume grown(const btDbvtVolume& v, btScalar by) {
+  btDbvtVolume g = v;
+  g.Expand(btVector3(by, by, by));
+  return g;
+}
 
 // Where a ray (unit `dir`) enters the proxy's shape within `maxT`, in world space.
 bool rayEnters(const Proxy& p, const glm::dvec3& from, const glm::dvec3& dir, double maxT, ShapeRayHit& hit) {
@@ -85,13 +81,79 @@ void fillHit(RaycastHit& hit, const Proxy& p, const Result& cb, float dist, cons
 
 }  // namespace
 
+void PhysicsWorld::Impl::enterWorld(Body& b, int group, int mask) {
+  world->addRigidBody(b.body.get(), group, mask);
+  b.inWorld = true;
+  if (!b.children.empty()) b.queryLeaf = moverTree.insert(grown(heldBounds(*b.body), kMoverGrowth), b.body.get());
+}
+
+void PhysicsWorld::Impl::leaveWorld(Body& b) {
+  if (b.queryLeaf) moverTree.remove(b.queryLeaf);
+  b.queryLeaf = nullptr;
+  world->removeRigidBody(b.body.get());
+  b.inWorld = false;
+}
+
+// After the collider's entry went into the dynamics world.
+void PhysicsWorld::Impl::addQueryLeaf(Proxy& p) {
+  if (p.placement == Placement::Static) {
+    p.queryLeaf = staticTree.insert(grown(heldBounds(*p.solid), kStaticGrowth), p.solid.get());
+    ++staticInserts;
+  } else if (p.placement == Placement::Character) {
+    p.queryLeaf = moverTree.insert(grown(heldBounds(*p.solid), kMoverGrowth), p.solid.get());
+  }
+}
+
+void PhysicsWorld::Impl::dropQueryLeaf(Proxy& p) {
+  if (!p.queryLeaf) return;
+  (p.placement == Placement::Static ? staticTree : moverTree).remove(p.queryLeaf);
+  p.queryLeaf = nullptr;
+}
+
+void PhysicsWorld::Impl::moveStatic(Proxy& p) {
+  btDbvtVolume v = grown(heldBounds(*p.solid), kStaticGrowth);
+  staticTree.update(p.queryLeaf, v);
+}
+
+void PhysicsWorld::Impl::prepareQueries() {
+  // A world loaded collider by collider is balanced once, at its first query; later arrivals go in
+  // one by one until they are many.
+  if (staticInserts > std::size_t(std::max(32, staticTree.m_leaves / 8))) {
+    staticTree.optimizeTopDown();
+    staticInserts = 0;
+  }
+  if (!moversStale) return;
+  moversStale = false;
+  struct Stale : btDbvt::ICollide {
+    explicit Stale(std::vector<btDbvtNode*>& out) : out(out) {}
+    void Process(const btDbvtNode* n) override {
+      if (!n->volume.Contain(heldBounds(*static_cast<const btCollisionObject*>(n->data))))
+        out.push_back(const_cast<btDbvtNode*>(n));
+    }
+    std::vector<btDbvtNode*>& out;
+  } stale(staleMovers);
+  staleMovers.clear();
+  if (moverTree.m_root) btDbvt::enumLeaves(moverTree.m_root, stale);
+  for (btDbvtNode* n : staleMovers) {
+    btDbvtVolume v = grown(heldBounds(*static_cast<const btCollisionObject*>(n->data)), kMoverGrowth);
+    moverTree.update(n, v);
+  }
+}
+
 // The nearest hit of a convex shape swept from `from` to `to`, tested collider by collider.
 void PhysicsWorld::Impl::sweepNearest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
                                       SweepCallback& cb) {
   std::vector<Proxy*>& found = rayCandidates;
   found.clear();
-  SweepCandidates candidates(found);
-  world->convexSweepTest(shape, from, to, candidates);
+  {
+    // The shape's bounds about its centre, turning as the sweep turns it, as Bullet's sweep takes them.
+    btVector3 linear, angular, lo, hi;
+    btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
+    btTransform turn = btTransform::getIdentity();
+    turn.setRotation(from.getRotation());
+    shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, lo, hi);
+    forEachSolidOnRay(RayWalk(from.getOrigin(), to.getOrigin()), lo, hi, [&found](Proxy* p) { found.push_back(p); });
+  }
   if (cb.triggers) {
     btVector3 lo, hi, lo2, hi2;
     shape->getAabb(from, lo, hi);
@@ -120,8 +182,8 @@ bool PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, float maxDistance,
   const btVector3 to = toBt(origin + direction / len * dist);
   std::vector<Proxy*>& found = rayCandidates;
   found.clear();
-  RayCandidates cb(found);
-  world->rayTest(from, to, cb);
+  const btVector3 none(0, 0, 0);
+  forEachSolidOnRay(RayWalk(from, to), none, none, [&found](Proxy* p) { found.push_back(p); });
   if (hitTriggers) {
     GatherTriggers gather(found, from, to);
     nearPhase->rayTest(from, to, gather);

@@ -159,8 +159,7 @@ void PhysicsWorld::Impl::collectTriggers(std::vector<PairKey>& enters, std::vect
     Proxy* m = id < proxies.size() ? proxies[id].get() : nullptr;
     if (!m || !moved(*m) || !m->near) continue;
     found.clear();
-    Gather gather(found);
-    broadphase->aabbTest(m->boundsMin, m->boundsMax, gather);
+    forEachSolidInBox(m->boundsMin, m->boundsMax, false, [&found](Proxy* p) { found.push_back(p); });
     for (const Proxy* c : found)
       if (c->placement == Placement::Static && boundsMeet(*m, *c) && tracked(*m, *c) && penetrating(*m, *c))
         addPair(now, *m, *c);

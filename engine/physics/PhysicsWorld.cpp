@@ -74,6 +74,7 @@ void PhysicsWorld::Impl::step(float dt) {
   world->stepSimulation(dt, 0, dt);
   const auto solveEnd = std::chrono::steady_clock::now();
   pullBodies();
+  moversStale = true;
 
   const auto triggersStart = std::chrono::steady_clock::now();
   collectTriggers(enters, exits);

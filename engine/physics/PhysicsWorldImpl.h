@@ -56,14 +56,32 @@ inline void forEachCollider(const btBroadphaseProxy* bp, F&& f) {
   }
 }
 
-// Solid colliders whose bounds meet a box, from the dynamics world's broadphase.
-struct Gather : btBroadphaseAabbCallback {
-  explicit Gather(std::vector<Proxy*>& out) : out(out) {}
-  bool process(const btBroadphaseProxy* bp) override {
-    forEachCollider(bp, [this](Proxy* p) { out.push_back(p); });
-    return true;
+// The bounds the dynamics world's broadphase holds for an entry (grown while it moves): queries
+// take a body or a character as a candidate exactly where the broadphase would.
+inline const btDbvtVolume& heldBounds(const btCollisionObject& o) {
+  return static_cast<const btDbvtProxy*>(o.getBroadphaseHandle())->leaf->volume;
+}
+
+// A ray as Bullet's world queries set it up, for a walk down the query trees.
+struct RayWalk {
+  RayWalk(const btVector3& from, const btVector3& to) : from(from), to(to) {
+    const btVector3 along = to - from;
+    const btVector3 dir = along.normalized();
+    for (int i = 0; i < 3; ++i) {
+      inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+      signs[i] = inverse[i] < 0;
+    }
+    lambdaMax = dir.dot(along);
   }
-  std::vector<Proxy*>& out;
+  // Whether the ray, with a shape of bounds lo..hi about its centre, crosses `v`.
+  bool crosses(const btDbvtVolume& v, const btVector3& lo, const btVector3& hi) const {
+    const btVector3 bounds[2] = {v.Mins() - hi, v.Maxs() - lo};
+    btScalar tmin = 1, lambdaMin = 0;
+    return btRayAabb2(from, inverse, signs, bounds, tmin, lambdaMin, lambdaMax);
+  }
+  btVector3 from, to, inverse;
+  unsigned int signs[3];
+  btScalar lambdaMax;
 };
 
 // The trigger broadphase holds triggers and the colliders of bodies and characters; its entries
@@ -188,6 +206,29 @@ struct PhysicsWorld::Impl {
   float lastDt = 0.02f;
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
+  // Query trees: rays, sweeps and overlaps find solid colliders here instead of in the dynamics
+  // world's broadphase, whose static tree grows deep as the world grows and whose shape (it decides
+  // the order of the solve's pairs) is left alone. The static colliders sit in a tree of their own,
+  // balanced again when many have come in; bodies and characters in one whose entries are grown so
+  // that most steps leave them as they are. Entries stand for dynamics-world entries.
+  btDbvt staticTree;
+  btDbvt moverTree;
+  std::size_t staticInserts = 0;  // since the static tree was last balanced
+  bool moversStale = false;       // the broadphase bounds of some body or character may have changed
+  btAlignedObjectArray<const btDbvtNode*> rayStack;
+  btNodeStack boxStack;
+  std::vector<btDbvtNode*> staleMovers;
+  void enterWorld(Body& b, int group, int mask);
+  void leaveWorld(Body& b);
+  void addQueryLeaf(Proxy& p);
+  void dropQueryLeaf(Proxy& p);
+  void moveStatic(Proxy& p);
+  void prepareQueries();
+  template <class F>
+  void forEachSolidOnRay(const physics_detail::RayWalk& ray, const btVector3& lo, const btVector3& hi, F&& f);
+  template <class F>
+  void forEachSolidInBox(const btVector3& lo, const btVector3& hi, bool movers, F&& f);
+
   std::vector<Proxy*> rayCandidates;  // kept between queries, so a ground check allocates nothing
   std::vector<Proxy*> triggerCandidates;
   std::vector<std::uint32_t> movedProxies;  // of the step being pushed
@@ -303,8 +344,7 @@ struct PhysicsWorld::Impl {
     probe.getCollisionShape()->getAabb(probe.getWorldTransform(), lo, hi);
     std::vector<Proxy*>& found = rayCandidates;
     found.clear();
-    physics_detail::Gather gather(found);
-    broadphase->aabbTest(lo, hi, gather);
+    forEachSolidInBox(lo, hi, true, [&found](Proxy* p) { found.push_back(p); });
     physics_detail::GatherTriggers triggersToo(found);
     if (triggers) nearPhase->aabbTest(lo, hi, triggersToo);
     physics_detail::sortCandidates(found);
@@ -317,5 +357,48 @@ struct PhysicsWorld::Impl {
                   const SceneObject* ignore);
   std::vector<Collider*> overlapSphere(Vec3 centre, float radius, bool hitTriggers);
 };
+
+// Both query trees hold dynamics-world entries with bounds that take in the broadphase's own; each
+// entry is then tested against the broadphase's bounds, so a query finds exactly what it would find
+// in the broadphase itself.
+template <class F>
+void PhysicsWorld::Impl::forEachSolidOnRay(const physics_detail::RayWalk& ray, const btVector3& lo, const btVector3& hi,
+                                           F&& f) {
+  prepareQueries();
+  struct Leaves : btDbvt::ICollide {
+    Leaves(F& f, const physics_detail::RayWalk& ray, const btVector3& lo, const btVector3& hi)
+        : f(f), ray(ray), lo(lo), hi(hi) {}
+    void Process(const btDbvtNode* n) override {
+      const auto* o = static_cast<const btCollisionObject*>(n->data);
+      if (ray.crosses(physics_detail::heldBounds(*o), lo, hi)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
+    }
+    F& f;
+    const physics_detail::RayWalk& ray;
+    const btVector3& lo;
+    const btVector3& hi;
+  } leaves(f, ray, lo, hi);
+  auto* signs = const_cast<unsigned*>(ray.signs);
+  staticTree.rayTestInternal(staticTree.m_root, ray.from, ray.to, ray.inverse, signs, ray.lambdaMax, lo, hi, rayStack,
+                             leaves);
+  moverTree.rayTestInternal(moverTree.m_root, ray.from, ray.to, ray.inverse, signs, ray.lambdaMax, lo, hi, rayStack,
+                            leaves);
+}
+
+template <class F>
+void PhysicsWorld::Impl::forEachSolidInBox(const btVector3& lo, const btVector3& hi, bool movers, F&& f) {
+  prepareQueries();
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  struct Leaves : btDbvt::ICollide {
+    Leaves(F& f, const btDbvtVolume& box) : f(f), box(box) {}
+    void Process(const btDbvtNode* n) override {
+      const auto* o = static_cast<const btCollisionObject*>(n->data);
+      if (Intersect(physics_detail::heldBounds(*o), box)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
+    }
+    F& f;
+    const btDbvtVolume& box;
+  } leaves(f, box);
+  staticTree.collideTVNoStackAlloc(staticTree.m_root, box, boxStack, leaves);
+  if (movers) moverTree.collideTVNoStackAlloc(moverTree.m_root, box, boxStack, leaves);
+}
 
 }  // namespace eng
