@@ -183,9 +183,10 @@ bool PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, float maxDistance,
   std::vector<Proxy*>& found = rayCandidates;
   found.clear();
   const btVector3 none(0, 0, 0);
-  forEachSolidOnRay(RayWalk(from, to), none, none, [&found](Proxy* p) { found.push_back(p); });
+  const RayWalk ray(from, to);
+  forEachSolidOnRay(ray, none, none, [&found](Proxy* p) { found.push_back(p); });
   if (hitTriggers) {
-    GatherTriggers gather(found, from, to);
+    GatherTriggers gather(found, ray);
     nearPhase->rayTest(from, to, gather);
   }
   const glm::dvec3 o(origin);

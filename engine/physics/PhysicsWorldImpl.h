@@ -98,14 +98,10 @@ struct TrackedPairs : btOverlapFilterCallback {
 // Triggers whose (grown) bounds meet a box or a ray, from the trigger broadphase.
 struct GatherTriggers : btBroadphaseRayCallback {
   explicit GatherTriggers(std::vector<Proxy*>& out) : out(out) {}
-  GatherTriggers(std::vector<Proxy*>& out, const btVector3& from, const btVector3& to) : out(out) {
-    const btVector3 along = to - from;
-    const btVector3 dir = along.normalized();
-    for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0;
-    }
-    m_lambda_max = dir.dot(along);
+  GatherTriggers(std::vector<Proxy*>& out, const RayWalk& ray) : out(out) {
+    m_rayDirectionInverse = ray.inverse;
+    for (int i = 0; i < 3; ++i) m_signs[i] = ray.signs[i];
+    m_lambda_max = ray.lambdaMax;
   }
   bool process(const btBroadphaseProxy* bp) override {
     if (Proxy& p = recordOf(bp); p.trigger) out.push_back(&p);
