@@ -97,30 +97,56 @@ void PhysicsWorld::Impl::leaveWorld(Body& b) {
 // After the collider's entry went into the dynamics world.
 void PhysicsWorld::Impl::addQueryLeaf(Proxy& p) {
   if (p.placement == Placement::Static) {
-    p.queryLeaf = staticTree.insert(grown(heldBounds(*p.solid), kStaticGrowth), p.solid.get());
-    ++staticInserts;
+    p.queryLeaf = newStatics.insert(grown(heldBounds(*p.solid), kStaticGrowth), p.solid.get());
+    ++staticChanges;
   } else if (p.placement == Placement::Character) {
     p.queryLeaf = moverTree.insert(grown(heldBounds(*p.solid), kMoverGrowth), p.solid.get());
   }
 }
 
 void PhysicsWorld::Impl::dropQueryLeaf(Proxy& p) {
+  if (p.packedSlot >= 0) {
+    settledStatics.remove(p.packedSlot);
+    p.packedSlot = -1;
+    ++staticChanges;
+  }
   if (!p.queryLeaf) return;
-  (p.placement == Placement::Static ? staticTree : moverTree).remove(p.queryLeaf);
+  (p.placement == Placement::Static ? newStatics : moverTree).remove(p.queryLeaf);
   p.queryLeaf = nullptr;
 }
 
 void PhysicsWorld::Impl::moveStatic(Proxy& p) {
   btDbvtVolume v = grown(heldBounds(*p.solid), kStaticGrowth);
-  staticTree.update(p.queryLeaf, v);
+  if (p.queryLeaf) {
+    newStatics.update(p.queryLeaf, v);
+    return;
+  }
+  // Out of the packed tree, into the newcomers' (a collider that keeps moving stays there).
+  dropQueryLeaf(p);
+  p.queryLeaf = newStatics.insert(v, p.solid.get());
 }
 
 void PhysicsWorld::Impl::prepareQueries() {
-  // A world loaded collider by collider is balanced once, at its first query; later arrivals go in
-  // one by one until they are many.
-  if (staticInserts > std::size_t(std::max(32, staticTree.m_leaves / 8))) {
-    staticTree.optimizeTopDown();
-    staticInserts = 0;
+  // A world loaded collider by collider is packed once, at its first query; later changes go to the
+  // newcomers' tree until they are many.
+  if (staticChanges > std::max<std::size_t>(32, settledStatics.live() / 8)) {
+    staticChanges = 0;
+    packing.clear();
+    const auto take = [this](void* data) {
+      auto* o = static_cast<btCollisionObject*>(data);
+      packing.push_back({grown(heldBounds(*o), kStaticGrowth), o});
+      Proxy* p = proxyOf(o);
+      p->packedSlot = -1;
+      p->queryLeaf = nullptr;
+    };
+    settledStatics.visitSlots([&](void* data, std::int32_t) {
+      if (data) take(data);
+    });
+    LeafVisitor newcomers(take);
+    if (newStatics.m_root) btDbvt::enumLeaves(newStatics.m_root, newcomers);
+    newStatics.clear();
+    settledStatics.build(packing);
+    settledStatics.visitSlots([](void* data, std::int32_t slot) { proxyOf(static_cast<btCollisionObject*>(data))->packedSlot = slot; });
   }
   if (!moversStale) return;
   moversStale = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/SceneObject.h"
+#include "engine/physics/PackedTree.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace eng {
@@ -110,6 +111,14 @@ struct GatherTriggers : btBroadphaseRayCallback {
   std::vector<Proxy*>& out;
 };
 
+// Hands each leaf's data of a btDbvt walk to `f`.
+template <class F>
+struct LeafVisitor : btDbvt::ICollide {
+  explicit LeafVisitor(const F& f) : f(f) {}
+  void Process(const btDbvtNode* n) override { f(n->data); }
+  const F& f;
+};
+
 // In handle order, once each: equally good answers then do not hang on the shape of the trees.
 inline void sortCandidates(std::vector<Proxy*>& v) {
   std::sort(v.begin(), v.end(), [](const Proxy* x, const Proxy* y) { return x->handle.packed() < y->handle.packed(); });
@@ -147,20 +156,66 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 // characters and kinematic bodies only move when this world places them, and it sets their bounds
 // then, so the step leaves them alone once it has set them the first time (an entry is made without
 // the contact margin). `userIndex2` says the bounds held are current.
+// The passes of a step that only concern bodies and entries not yet settled go over those alone, in
+// the world's own order (the broadphase's trees grow by the order of their updates), not over every
+// static collider: the list is made again whenever an entry comes or goes, which is also the only
+// time a static collider or a character is unsettled.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   static void boundsChanged(btCollisionObject& o) { o.setUserIndex2(0); }
 
   void updateAabbs() override {
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      btCollisionObject* o = m_collisionObjects[i];
+    for (btCollisionObject* o : stepped()) {
       if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
       if (o->getUserIndex2() == 1) continue;
       updateSingleAabb(o);
       if (o->isStaticOrKinematicObject()) o->setUserIndex2(1);
     }
   }
+  void saveKinematicState(btScalar timeStep) override {
+    for (btCollisionObject* o : stepped())
+      if (btRigidBody* body = btRigidBody::upcast(o); body && body->getActivationState() != ISLAND_SLEEPING)
+        if (body->isKinematicObject()) body->saveKinematicState(timeStep);
+  }
+
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    listed_ = false;
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+    listed_ = false;
+  }
+  void addRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    listed_ = false;
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    listed_ = false;
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    listed_ = false;
+  }
+
+ private:
+  // Rigid bodies (a body's bounds are marked changed without it leaving the world) and entries
+  // whose bounds are not yet current.
+  const std::vector<btCollisionObject*>& stepped() {
+    if (!listed_) {
+      stepped_.clear();
+      for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (btRigidBody::upcast(o) || o->getUserIndex2() != 1) stepped_.push_back(o);
+      }
+      listed_ = true;
+    }
+    return stepped_;
+  }
+  std::vector<btCollisionObject*> stepped_;
+  bool listed_ = false;
 };
 
 }  // namespace physics_detail
@@ -204,12 +259,15 @@ struct PhysicsWorld::Impl {
 
   // Query trees: rays, sweeps and overlaps find solid colliders here instead of in the dynamics
   // world's broadphase, whose static tree grows deep as the world grows and whose shape (it decides
-  // the order of the solve's pairs) is left alone. The static colliders sit in a tree of their own,
-  // balanced again when many have come in; bodies and characters in one whose entries are grown so
-  // that most steps leave them as they are. Entries stand for dynamics-world entries.
-  btDbvt staticTree;
+  // the order of the solve's pairs) is left alone. Settled static colliders sit in a packed tree,
+  // built again when many have come, moved or gone, and static newcomers in a small tree beside it;
+  // bodies and characters in one whose entries are grown so that most steps leave them as they
+  // are. Entries stand for dynamics-world entries.
+  physics_detail::PackedTree settledStatics;
+  btDbvt newStatics;
   btDbvt moverTree;
-  std::size_t staticInserts = 0;  // since the static tree was last balanced
+  std::size_t staticChanges = 0;  // since the packed tree was built
+  std::vector<physics_detail::PackedTree::Entry> packing;
   bool moversStale = false;       // the broadphase bounds of some body or character may have changed
   btAlignedObjectArray<const btDbvtNode*> rayStack;
   btNodeStack boxStack;
@@ -357,43 +415,35 @@ struct PhysicsWorld::Impl {
 // Both query trees hold dynamics-world entries with bounds that take in the broadphase's own; each
 // entry is then tested against the broadphase's bounds, so a query finds exactly what it would find
 // in the broadphase itself.
+// The query trees hold dynamics-world entries with bounds that take in the broadphase's own; each
+// entry is then tested against the broadphase's bounds, so a query finds exactly what it would find
+// in the broadphase itself.
 template <class F>
 void PhysicsWorld::Impl::forEachSolidOnRay(const physics_detail::RayWalk& ray, const btVector3& lo, const btVector3& hi,
                                            F&& f) {
   prepareQueries();
-  struct Leaves : btDbvt::ICollide {
-    Leaves(F& f, const physics_detail::RayWalk& ray, const btVector3& lo, const btVector3& hi)
-        : f(f), ray(ray), lo(lo), hi(hi) {}
-    void Process(const btDbvtNode* n) override {
-      const auto* o = static_cast<const btCollisionObject*>(n->data);
-      if (ray.crosses(physics_detail::heldBounds(*o), lo, hi)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
-    }
-    F& f;
-    const physics_detail::RayWalk& ray;
-    const btVector3& lo;
-    const btVector3& hi;
-  } leaves(f, ray, lo, hi);
+  const auto visit = [&](const void* data) {
+    const auto* o = static_cast<const btCollisionObject*>(data);
+    if (ray.crosses(physics_detail::heldBounds(*o), lo, hi)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
+  };
+  settledStatics.walk([&](const btDbvtVolume& v) { return ray.crosses(v, lo, hi); }, visit);
+  physics_detail::LeafVisitor leaves(visit);
   auto* signs = const_cast<unsigned*>(ray.signs);
-  staticTree.rayTestInternal(staticTree.m_root, ray.from, ray.to, ray.inverse, signs, ray.lambdaMax, lo, hi, rayStack,
-                             leaves);
-  moverTree.rayTestInternal(moverTree.m_root, ray.from, ray.to, ray.inverse, signs, ray.lambdaMax, lo, hi, rayStack,
-                            leaves);
+  for (const btDbvt* tree : {&newStatics, &moverTree})
+    tree->rayTestInternal(tree->m_root, ray.from, ray.to, ray.inverse, signs, ray.lambdaMax, lo, hi, rayStack, leaves);
 }
 
 template <class F>
 void PhysicsWorld::Impl::forEachSolidInBox(const btVector3& lo, const btVector3& hi, bool movers, F&& f) {
   prepareQueries();
   const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-  struct Leaves : btDbvt::ICollide {
-    Leaves(F& f, const btDbvtVolume& box) : f(f), box(box) {}
-    void Process(const btDbvtNode* n) override {
-      const auto* o = static_cast<const btCollisionObject*>(n->data);
-      if (Intersect(physics_detail::heldBounds(*o), box)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
-    }
-    F& f;
-    const btDbvtVolume& box;
-  } leaves(f, box);
-  staticTree.collideTVNoStackAlloc(staticTree.m_root, box, boxStack, leaves);
+  const auto visit = [&](const void* data) {
+    const auto* o = static_cast<const btCollisionObject*>(data);
+    if (Intersect(physics_detail::heldBounds(*o), box)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
+  };
+  settledStatics.walk([&](const btDbvtVolume& v) { return Intersect(v, box); }, visit);
+  physics_detail::LeafVisitor leaves(visit);
+  newStatics.collideTVNoStackAlloc(newStatics.m_root, box, boxStack, leaves);
   if (movers) moverTree.collideTVNoStackAlloc(moverTree.m_root, box, boxStack, leaves);
 }
 
