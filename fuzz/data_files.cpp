@@ -6,23 +6,50 @@
 #include "engine/scene/SceneManager.h"
 #include "fuzz/FuzzSupport.h"
 
+namespace {
+
+struct DataFile {
+  const char* path;
+  const char* contents;  // nullptr: the folder has no such file
+};
+// The folder every input starts from: one scene that includes one fragment, and a template.
+constexpr DataFile kFiles[] = {{"build.json", R"({"scenes": ["A"]})"},
+                               {"assets.json", nullptr},
+                               {"settings.json", nullptr},
+                               {"scenes/A.json", R"({"objects": [{"name": "Inc", "include": "P"}]})"},
+                               {"templates/T.json", R"({"name": "T"})"},
+                               {"parts/P.json", R"({"objects": []})"},
+                               {"assets/more.json", nullptr}};
+
+void write(const std::filesystem::path& file, std::string_view contents) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(contents.data(), std::streamsize(contents.size()));
+}
+
+void restore(const std::filesystem::path& dir, const DataFile& f) {
+  std::error_code ec;
+  if (f.contents) write(dir / f.path, f.contents);
+  else std::filesystem::remove(dir / f.path, ec);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const std::filesystem::path& dir = fuzzsupport::scratchDir("data");
-  static const char* files[] = {"build.json",       "assets.json",  "settings.json",     "scenes/A.json",
-                                "templates/T.json", "parts/P.json", "assets/more.json"};
-  std::filesystem::remove_all(dir);
-  for (const char* sub : {"scenes", "templates", "parts", "assets"}) std::filesystem::create_directories(dir / sub);
-  std::ofstream(dir / "build.json") << R"({"scenes": ["A"]})";
-  std::ofstream(dir / "scenes/A.json") << R"({"objects": [{"name": "Inc", "include": "P"}]})";
-  std::ofstream(dir / "parts/P.json") << R"({"objects": []})";
-  std::ofstream(dir / "templates/T.json") << R"({"name": "T"})";
-  std::ofstream(dir / files[data[0] % std::size(files)], std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
+  // Made once; each input then changes one file, put back before the next, so no input sees another's.
+  static const std::filesystem::path& dir = []() -> const std::filesystem::path& {
+    const auto& d = fuzzsupport::scratchDir("data");
+    std::filesystem::remove_all(d);
+    for (const char* sub : {"scenes", "templates", "parts", "assets"}) std::filesystem::create_directories(d / sub);
+    for (const DataFile& f : kFiles) restore(d, f);
+    return d;
+  }();
+  const DataFile& file = kFiles[data[0] % std::size(kFiles)];
+  write(dir / file.path, fuzzsupport::text(data + 1, size - 1));
   eng::Runtime& rt = fuzzsupport::clearedRuntime();
   rt.scenes().setDataDir(dir);
   rt.scenes().check();
   if (rt.scenes().inBuildList("A")) rt.scenes().loadNow("A");
   rt.log().clear();
+  restore(dir, file);
   return 0;
 }

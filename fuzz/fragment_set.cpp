@@ -5,8 +5,12 @@
 // The input is a list of files, each "@@@ <path>\n" then its contents, where <path> is
 // scenes/A.json, parts/<name>.json or templates/<name>.json (names of letters, digits, ' ', '_', '-'
 // and '/'); anything else before the first file, or a path not of that form, is left out.
+#include <LinearMath/btAlignedAllocator.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "engine/scene/SceneManager.h"
@@ -29,7 +33,45 @@ bool plainPath(std::string_view path) {
   return true;
 }
 
+// The designer's check starts every scene in a runtime of its own, and each runtime's physics makes
+// collision pools of megabytes: under the address sanitizer each is a fresh mapping faulted in page
+// by page, most of an input's time. Blocks that large are kept when freed and handed out again at
+// the same size; every smaller one stays the sanitizer's.
+constexpr std::size_t kKeptBlock = 256 * 1024;
+constexpr std::size_t kBlockHeader = 16;  // the block's size, keeping Bullet's alignment
+
+std::multimap<std::size_t, void*>& keptBlocks() {
+  static auto* kept = new std::multimap<std::size_t, void*>;
+  return *kept;
+}
+
+void* bulletAlloc(std::size_t size) {
+  if (size >= kKeptBlock)
+    if (auto it = keptBlocks().find(size); it != keptBlocks().end()) {
+      void* block = it->second;
+      keptBlocks().erase(it);
+      return block;
+    }
+  auto* head = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+  if (!head) return nullptr;
+  *reinterpret_cast<std::size_t*>(head) = size;
+  return head + kBlockHeader;
+}
+
+void bulletFree(void* block) {
+  if (!block) return;
+  unsigned char* head = static_cast<unsigned char*>(block) - kBlockHeader;
+  const std::size_t size = *reinterpret_cast<std::size_t*>(head);
+  if (size >= kKeptBlock) keptBlocks().emplace(size, block);
+  else std::free(head);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  btAlignedAllocSetCustom(bulletAlloc, bulletFree);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path& dir = fuzzsupport::scratchDir("fragments");

@@ -1,5 +1,7 @@
-// Scenario steps: any step fails cleanly or runs, never an abort. Long runs are cut short so the
-// fuzzer keeps moving.
+// Scenario steps: any step fails cleanly or runs, never an abort. Inputs that play long are left out
+// so the fuzzer keeps moving.
+#include <algorithm>
+
 #include "engine/core/JsonFile.h"
 #include "engine/runner/ScenarioRunner.h"
 #include "engine/scene/SceneManager.h"
@@ -19,18 +21,40 @@ bool writesFiles(const nlohmann::json& j) {
   return false;
 }
 
-bool tooLong(const nlohmann::json& j) {
+// What an input plays in all: its frames and its game time, every step's counts together, at the
+// shortest and the longest frame any of its "frame_dt" steps sets. Each frame and each fixed step of
+// physics is the cost, so a long play (a step of 30 s, 64 of them at 10 s a frame) is left out as a
+// whole, not step by step: the fuzzer keeps moving and what a play of that length reaches, a short
+// one does too.
+struct Play {
+  double frames = 0, waited = 0;  // counted frames, and seconds that become frames
+  double shortestDt = 1.0 / 60.0, longestDt = 1.0 / 60.0;
+};
+
+void addPlay(const nlohmann::json& j, Play& play) {
   if (j.is_object())
     for (auto it = j.begin(); it != j.end(); ++it) {
-      if ((it.key() == "frames" || it.key() == "wait" || it.key() == "seconds") && it->is_number() &&
-          it->get<double>() > 30)
-        return true;
-      if (tooLong(*it)) return true;
+      if (it->is_number() && it->get<double>() > 0) {
+        const double v = it->get<double>();
+        if (it.key() == "frames") play.frames += v;
+        if (it.key() == "wait" || it.key() == "seconds") play.waited += v;
+        if (it.key() == "frame_dt") {
+          play.shortestDt = std::min(play.shortestDt, v);
+          play.longestDt = std::max(play.longestDt, v);
+        }
+      }
+      addPlay(*it, play);
     }
   if (j.is_array())
-    for (const auto& e : j)
-      if (tooLong(e)) return true;
-  return false;
+    for (const auto& e : j) addPlay(e, play);
+}
+
+bool tooLong(const nlohmann::json& j) {
+  Play play;
+  addPlay(j, play);
+  const double frames = play.frames + play.waited / play.shortestDt;
+  const double seconds = play.frames * play.longestDt + play.waited;
+  return !(frames <= 1800 && seconds <= 30);
 }
 }  // namespace
 

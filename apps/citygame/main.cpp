@@ -29,12 +29,21 @@
 
 namespace {
 
-std::filesystem::path defaultSaveDir() {
+// The save folder when --save-dir gives none; empty, with `why` said, when there is none to be had
+// (no home, and a current folder that was removed or cannot be read).
+std::filesystem::path defaultSaveDir(std::string& why) {
   if (const char* dir = std::getenv("CITYGAME_SAVE_DIR"); dir && *dir) return dir;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "citygame";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "citygame";
-  return std::filesystem::current_path() / "save";
+  std::error_code ec;
+  std::filesystem::path here = std::filesystem::current_path(ec);
+  if (ec) {
+    why = "no folder for the save: HOME is not set and the current folder cannot be read (" + ec.message() +
+          "); give --save-dir or CITYGAME_SAVE_DIR";
+    return {};
+  }
+  return here / "save";
 }
 
 struct PlayOptions {
@@ -115,7 +124,15 @@ int play(const PlayOptions& o) {
   }
   eng::RuntimeConfig config;
   config.dataDir = data;
-  config.saveDir = o.saveDir.empty() ? defaultSaveDir() : std::filesystem::path(o.saveDir);
+  config.saveDir = o.saveDir;
+  if (config.saveDir.empty()) {
+    std::string why;
+    config.saveDir = defaultSaveDir(why);
+    if (!why.empty()) {
+      std::cerr << why << '\n';
+      return 2;
+    }
+  }
   config.seed = o.seed;
   if (scenario.contains("seed") && !o.seedGiven) {
     const auto& seed = scenario["seed"];
@@ -177,8 +194,14 @@ int play(const PlayOptions& o) {
       std::cerr << "cannot record from this save: " << why << '\n';
       return 2;
     }
-    const auto folder = std::filesystem::absolute(view.recordFile).parent_path();
-    view.recordHeader = {{"data", std::filesystem::absolute(data).lexically_normal().lexically_relative(folder).string()},
+    std::error_code ec, dataEc;
+    const auto folder = std::filesystem::absolute(view.recordFile, ec).parent_path();
+    const auto dataPath = std::filesystem::absolute(data, dataEc);
+    if (ec || dataEc) {
+      std::cerr << "cannot record: the current folder cannot be read (" << (ec ? ec : dataEc).message() << ")\n";
+      return 2;
+    }
+    view.recordHeader = {{"data", dataPath.lexically_normal().lexically_relative(folder).string()},
                          {"scene", first},
                          {"seed", config.seed},
                          {"memory_mb", config.memoryMb},

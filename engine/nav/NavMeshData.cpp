@@ -68,7 +68,7 @@ bool finite(const float* v, std::size_t n) {
 bool paramsAreSound(const dtNavMeshParams& p) {
   for (float v : {p.orig[0], p.orig[1], p.orig[2], p.tileWidth, p.tileHeight})
     if (!(std::abs(v) <= kMaxNavCoordinate)) return false;
-  if (!(p.tileWidth > 0) || !(p.tileHeight > 0)) return false;
+  if (!(p.tileWidth >= kMinNavTileSize) || !(p.tileHeight >= kMinNavTileSize)) return false;
   // Detour packs tile and polygon indices into 22 bits of a reference here.
   auto bits = [](int v) {
     int r = 0;

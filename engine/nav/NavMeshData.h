@@ -36,6 +36,9 @@ std::string readNavMeshFile(const std::filesystem::path& file, NavMeshData& out,
 
 // Coordinates of a mesh stay within this, so that Detour's squared distances stay finite.
 inline constexpr float kMaxNavCoordinate = 1e9f;
+// Tiles are at least this wide (the baker's are 64 cells of 0.2 m or more): a query's search box is
+// walked tile by tile, and a grid of hair-wide tiles would make one query take hours.
+inline constexpr float kMinNavTileSize = 1.0f;
 
 // Whether one tile blob is whole, self-consistent and in its place on `grid` (what Detour relies on
 // without checking).

@@ -206,8 +206,9 @@ TEST_F(NavMeshBake, ASceneWithAMeshButNoFileIsNamedByTheCheck) {
   EXPECT_EQ(checked(), std::vector<std::string>{baked.string() + ": scene \"Yard\" has no baked navigation mesh; run citygame bake-nav"});
 }
 
-// Files made to pass the hash and the input key, with tiles Detour would trip on or refuse: each is
-// refused before Detour sees it, built over with one line naming it, and named by the check.
+// Files made to pass the hash and the input key, with tiles Detour would trip on, refuse or search for
+// hours: each is refused before Detour sees it, built over with one line naming it, and named by the
+// check.
 TEST_F(NavMeshBake, AFileWithAValidHashThatDetourCannotUseIsBuiltOverAndNamedByTheCheck) {
   NavMeshData good;
   std::uint64_t key = 0;
@@ -243,6 +244,13 @@ TEST_F(NavMeshBake, AFileWithAValidHashThatDetourCannotUseIsBuiltOverAndNamedByT
        "has a broken tile"},
       {"two tiles at one place", [](NavMeshData& d) { d.tiles[1] = d.tiles[0]; }, "has two tiles at one place"},
       {"no tiles", [](NavMeshData& d) { d.tiles.clear(); }, "has no tiles"},
+      // Every search box would span hundreds of millions of tiles: each query would take hours.
+      {"tiles a hair deep",
+       [&](NavMeshData& d) {
+         std::erase_if(d.tiles, [&](auto& t) { return header(t).x != 0 || header(t).y != 0; });
+         d.params.tileHeight = 1.2e-8f;
+       },
+       "has a broken layout"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
