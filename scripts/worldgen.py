@@ -555,8 +555,9 @@ def marker_hud(count):
         {"type": "MarkerHud", "markers": [{"target": f"World/Waypoints/Marker {k}", "hidden": True} for k in range(count)]}]}
 
 
-def player(position, rotation=(0, 0, 0), kinematic=False):
-    """The player on foot; `kinematic` until a story hands it to physics (the opening's hand-over)."""
+def player(position, rotation=(0, 0, 0), kinematic=False, controls=None):
+    """The player on foot; `kinematic` until a story hands it to physics (the opening's hand-over);
+    with `controls`, the keys move him only while those on-screen controls are shown."""
     return {"name": "Player", "tag": "dambul", "position": r3(position), "rotation": r3(rotation), "components": [
         # Upright whatever it bumps into (a kerb, a car): the controller turns it about y itself.
         {"type": "Rigidbody", "isKinematic": kinematic, "constraints": 112},
@@ -565,7 +566,7 @@ def player(position, rotation=(0, 0, 0), kinematic=False):
         {"type": "AudioSource", "spatialBlend": 1, "minDistance": 3, "maxDistance": 40},
         {"type": "CharacterFootsteps", "m_FootstepSounds": ["Footstep 1", "Footstep 2"], "footsSoundActive": True,
          "m_StepInterval": 0.4},
-        {"type": "ThirdPersonUserControl"},
+        {"type": "ThirdPersonUserControl", **({"controls": controls} if controls else {})},
         {"type": "Animator", "controller": "Player"}]}
 
 
@@ -586,7 +587,8 @@ def city():
         # The camera's opening shot plays from the scene start; the hand-over stops it.
         *common((7.75, 1.5, -9.0), camera_controller="OpeningCamera", follow="Player", orbit=orbit_rig()),
         world([race_course()]),
-        player((7.750151, -1.2658, -4.08358), kinematic=True),
+        # Facing the front door (the garden, the start car and the way to Diana lie beyond it).
+        player((7.750151, -1.2658, -4.08358), (0, -128, 0), kinematic=True),
         group("Story", [
             place("Opening", "City/Opening"),
             place("Missions", "City/Missions"),
@@ -629,7 +631,8 @@ def startgame():
                 # The sun over the player's shoulder too: from the lake side he was a dark outline.
                 sun=(50, 60, 0)),
         world(),
-        player((1110, STREET_Y, 560), (0, 90, 0)),
+        # The rescue hides the on-foot controls until its start has played out: the keys wait as well.
+        player((1110, STREET_Y, 560), (0, 90, 0), controls="Canvas/Vehicle Buttons"),
         group("Story", [
             # The rescue until it has been played once; after it, the home-coming (the first-run check
             # of this scene switches the two).

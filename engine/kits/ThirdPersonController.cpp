@@ -5,6 +5,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/kits/KitMath.h"
 #include "engine/kits/KitPhysics.h"
@@ -260,9 +261,14 @@ void ThirdPersonController::updateAnimator(float verticalSpeed) {
 
 // ---- ThirdPersonUserControl ----
 
+bool ThirdPersonUserControl::inControl() const {
+  const SceneObject* c = controls.get();
+  return controls.handle().empty() || (c && c->activeInHierarchy());
+}
+
 void ThirdPersonUserControl::update() {
   // A press in a frame without fixed steps is kept for the next one.
-  Input* in = Input::of(runtime());
+  Input* in = inControl() ? Input::of(runtime()) : nullptr;
   const auto frame = runtime().time().frameCount();
   if (in && frame != jumpFrame_ && in->buttonDown("Jump")) {
     jumpPending_ = true;
@@ -278,6 +284,10 @@ void ThirdPersonUserControl::fixedUpdate() {
   bool crouch = false;
   bool jump = jumpPending_;
   jumpPending_ = false;
+  if (!inControl()) {
+    in = nullptr;
+    jump = false;
+  }
   if (in) {
     h = in->axis("Horizontal");
     v = in->axis("Vertical");
@@ -294,6 +304,10 @@ void ThirdPersonUserControl::fixedUpdate() {
     right = Vec3(forward.z, 0.0f, -forward.x);
   }
   controller->move(forward * v + right * h, crouch, jump);
+}
+
+void ThirdPersonUserControl::reflect(ClassBuilder<ThirdPersonUserControl>& b) {
+  b.field("controls", &ThirdPersonUserControl::controls);
 }
 
 }  // namespace eng

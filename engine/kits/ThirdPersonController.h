@@ -100,12 +100,21 @@ class ThirdPersonController : public Component {
 
 // Feeds a ThirdPersonController on its object from the input: "Horizontal" and "Vertical" relative
 // to the camera tagged "MainCamera" (world axes without one), "Jump" and crouch on key C.
+// With `controls` set, the keys and sticks count only while that object (the on-screen controls a
+// story shows when it gives the player control) is shown; until then the character stands.
 class ThirdPersonUserControl : public Component {
+ public:
+  Ref<SceneObject> controls;
+
+  static void reflect(ClassBuilder<ThirdPersonUserControl>& b);
+
  protected:
   void update() override;
   void fixedUpdate() override;
 
  private:
+  bool inControl() const;
+
   bool jumpPending_ = false;
   std::uint64_t jumpFrame_ = ~std::uint64_t(0);  // frame whose jump press was already taken
 };

@@ -232,7 +232,10 @@ std::string ScenarioRunner::runStepKind(const json& step, std::size_t index) {
     Vec3 to;
     if (!o) return err;
     if (!step.contains("to") || !readVec(step["to"], to)) return "\"move\" needs \"to\": [x, y, z]";
+    Vec3 euler;
+    if (step.contains("euler") && !readVec(step["euler"], euler)) return "\"euler\" of \"move\" takes [x, y, z] in degrees";
     o->setPosition(to);
+    if (step.contains("euler")) o->setRotation(quatFromEuler(euler));
     return {};
   }
   if (k == "expect") return expect(step["expect"], index);

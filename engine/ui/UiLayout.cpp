@@ -340,10 +340,15 @@ UiScreen layoutScreen(Runtime& rt, float width, float height) {
   Builder b(s, [](const SceneObject& o) { return o.activeInHierarchy(); }, true);
   for (Canvas* canvas : rt.componentsOf<Canvas>())
     if (canvas->enabled()) b.canvas(canvas->object());
-  // The last joystick switched on is the one the thumb drives.
+  // The last joystick switched on is the one the thumb drives. A pad without a place of its own is the
+  // look pad while the scene has a placed one, hidden too (a story hides the joystick until it hands
+  // over): put under the thumb instead, it would be a joystick that walks nobody.
+  bool placedPad = false;
+  for (Touchpad* t : rt.componentsOf<Touchpad>(true))
+    if (t->object().getComponent<UiRect>()) placedPad = true;
   const Touchpad* pad = nullptr;
   for (Touchpad* t : rt.componentsOf<Touchpad>())
-    if (t->enabled()) pad = t;
+    if (t->enabled() && (!placedPad || t->object().getComponent<UiRect>())) pad = t;
   if (pad) b.joystick(*pad);
   for (Touchpad* t : rt.componentsOf<Touchpad>())
     if (t != pad && t->enabled() && !t->object().getComponent<UiRect>()) s.lookPad = t;

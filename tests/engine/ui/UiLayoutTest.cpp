@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runner/ScenarioRunner.h"
+#include "engine/input/Touchpad.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/UiNavigator.h"
@@ -172,6 +173,37 @@ TEST(UiLayoutModal, TheJoystickLiesUnderAModalPanelSoItsButtonsGetTheFingerWhere
   EXPECT_TRUE(screen.tappable(*exit));
   // Away from the panel's buttons the panel takes the press; the joystick never does.
   EXPECT_EQ(screen.hit(60, 700), nullptr);
+}
+
+TEST(UiLayoutJoystick, WhileTheStoryHidesThePlacedJoystickTheLookPadStaysALookPadAndNoJoystickIsDrawn) {
+  TestRuntime t{[] {
+    testsupport::TestOptions o;
+    o.withGame = false;
+    return o;
+  }()};
+  t.load({{"objects",
+           {{{"name", "Hud"},
+             {"components", {{{"type", "Canvas"}}}},
+             {"children", {{{"name", "Joystick"},
+                            {"active", false},
+                            {"components", {{{"type", "Touchpad"}, {"feedsAxes", true}}, rect({0, 1}, {40, -40}, {240, 240}, {0, 1})}}}}}},
+            {{"name", "Turn Pad"}, {"components", {{{"type", "Touchpad"}, {"horizontalAxisName", "Look X"}}}}}}}});
+  auto joystickOf = [](const eng::UiScreen& s) -> const eng::SceneObject* {
+    for (const auto& i : s.items)
+      if (i.kind == eng::UiKind::Joystick) return i.object;
+    return nullptr;
+  };
+  const eng::SceneObject* turnPad = t.rt().findPath("Turn Pad");
+  eng::UiScreen hidden = eng::layoutScreen(t.rt(), 1280, 720);
+  EXPECT_EQ(joystickOf(hidden), nullptr);
+  ASSERT_NE(hidden.lookPad, nullptr);
+  EXPECT_EQ(&hidden.lookPad->object(), turnPad);
+
+  t.rt().findPath("Hud/Joystick")->setActive(true);
+  eng::UiScreen shown = eng::layoutScreen(t.rt(), 1280, 720);
+  EXPECT_EQ(joystickOf(shown), t.rt().findPath("Hud/Joystick"));
+  ASSERT_NE(shown.lookPad, nullptr);
+  EXPECT_EQ(&shown.lookPad->object(), turnPad);
 }
 
 TEST_F(UiLayoutTest, TheScreenListsWhatIsSeenWithBoxesHeldByAnchorsOnEveryAspect) {
