@@ -260,6 +260,8 @@ void ThirdPersonController::updateAnimator(float verticalSpeed) {
 
 // ---- ThirdPersonUserControl ----
 
+void ThirdPersonUserControl::reflect(ClassBuilder<ThirdPersonUserControl>& b) { b.field("view", &ThirdPersonUserControl::view); }
+
 void ThirdPersonUserControl::update() {
   // A press in a frame without fixed steps is kept for the next one.
   Input* in = Input::of(runtime());
@@ -289,7 +291,8 @@ void ThirdPersonUserControl::fixedUpdate() {
     }
   }
   Vec3 forward(0, 0, 1), right(1, 0, 0);
-  if (SceneObject* cam = runtime().findWithTag("MainCamera")) {
+  SceneObject* cam = view && view->activeInHierarchy() ? view.get() : runtime().findWithTag("MainCamera");
+  if (cam) {
     forward = kit::flatDir(cam->forward());
     right = Vec3(forward.z, 0.0f, -forward.x);
   }

@@ -99,8 +99,15 @@ class ThirdPersonController : public Component {
 };
 
 // Feeds a ThirdPersonController on its object from the input: "Horizontal" and "Vertical" relative
-// to the camera tagged "MainCamera" (world axes without one), "Jump" and crouch on key C.
+// to `view` while it is shown, else to the camera tagged "MainCamera" (world axes without one),
+// "Jump" and crouch on key C. A character with a chase camera of its own (the home-coming's swimmer)
+// names it as `view`, so the keys steer by the picture the player sees.
 class ThirdPersonUserControl : public Component {
+ public:
+  Ref<SceneObject> view;
+
+  static void reflect(ClassBuilder<ThirdPersonUserControl>& b);
+
  protected:
   void update() override;
   void fixedUpdate() override;
