@@ -233,7 +233,6 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
          "children": [ui_text("Label", "Time left", rect((0.5, 0), (-8, 156), (200, 44), (1, 0), fontSize=30))]},
         {"name": "Dialogue", "active": False, "children": [
             ui_text("Text", "", rect((0.5, 1), (0, -150), (760, 44)))]},
-        ui_button("Skip", [], "Skip", rect((1, 1), (-MARGIN, -MARGIN), (200, BUTTON_H)), active=False),
         # A paused game stands still; Continue restores the pace.
         ui_button("Pause", [bind("Controls", "PanelSwitch", "Show"), bind("Controls", "TimeScaleControl", "SetTimeScale", 0)],
                   "Pause", rect((0, 0), (MARGIN, MARGIN), (150, 88)), keys=["Escape", "GamepadStart"]),

@@ -137,7 +137,8 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
   }
 }
 
-void HudView::markers(eng::Runtime& rt, const WorldView& world, float width, float height) {
+void HudView::markers(eng::Runtime& rt, const WorldView& world, const eng::UiScreen& screen) {
+  const float width = screen.width, height = screen.height;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float margin = 36.0f;
   const ImU32 gold = IM_COL32(255, 200, 40, 230);
@@ -172,12 +173,10 @@ void HudView::markers(eng::Runtime& rt, const WorldView& world, float width, flo
         draw->AddTriangleFilled({at.x + d.x * 18, at.y + d.y * 18}, {at.x + n.x * 12, at.y + n.y * 12},
                                 {at.x - n.x * 12, at.y - n.y * 12}, gold);
       }
-      // The label beside the mark, kept inside the screen.
-      const float lx = std::clamp(at.x - size.x * 0.5f, 4.0f, width - size.x - 4.0f);
-      const float ly = std::clamp(at.y + 16.0f, 4.0f, height - size.y - 4.0f);
-      draw->AddRectFilled({lx - 4, ly - 2}, {lx + size.x + 4, ly + size.y + 2}, IM_COL32(0, 0, 0, 150), 4.0f);
+      const eng::UiBox box = eng::markerLabelBox(screen, at.x, at.y, size.x + 8, size.y + 4);
+      const float lx = box.x + 4, ly = box.y + 2;
+      draw->AddRectFilled({box.x, box.y}, {box.x + box.w, box.y + box.h}, IM_COL32(0, 0, 0, 150), 4.0f);
       draw->AddText({lx, ly}, IM_COL32(255, 255, 255, 255), label.c_str());
-      texts_ += label + "\n";
     }
   }
 }
@@ -335,15 +334,16 @@ void HudView::build(eng::Runtime& rt, const WorldView& world, const ViewStats& s
     }
   for (eng::VintageFilter* f : rt.componentsOf<eng::VintageFilter>())
     if (f->applied()) draw->AddRectFilled({0, 0}, {w, h}, colour(f->tint(), 0.18f));
-  markers(rt, world, w, h);
   if (auto* nav = eng::UiNavigator::of(rt); nav && options.interactive) nav->setScreenSize(w, h);
   screen_ = eng::layoutScreen(rt, w, h);
+  texts_.clear();
+  boxes_.clear();
+  // Under the interface, placed clear of its controls.
+  markers(rt, world, screen_);
   if (options.interactive) holdGrips(screen_, input);
   items(rt, screen_, options.interactive);
   loadingBar(rt, w, h);
   if (options.interactive) adButtons(rt, w, h);
-  texts_.clear();
-  boxes_.clear();
   for (const auto& item : screen_.items)
     if (screen_.seen(item)) {
       const std::string entry = item.kind == eng::UiKind::Control ? "[" + item.text + "]" : item.text;

@@ -56,7 +56,7 @@ class HudView {
 
  private:
   void items(eng::Runtime& rt, const eng::UiScreen& screen, bool interactive);
-  void markers(eng::Runtime& rt, const WorldView& world, float width, float height);
+  void markers(eng::Runtime& rt, const WorldView& world, const eng::UiScreen& screen);
   void loadingBar(eng::Runtime& rt, float width, float height);
   void adButtons(eng::Runtime& rt, float width, float height);
   bool adPress(eng::Runtime& rt, float x, float y, float width, float height);

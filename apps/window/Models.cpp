@@ -224,13 +224,14 @@ Model road() {
 void tree(Builder& b, eng::Vec3 at, float height, bool metres) {
   const eng::Vec3 m = metres ? eng::Vec3(1) : eng::Vec3(0);
   auto& trunk = b.add(Prim::Cylinder, at + eng::Vec3(0, 0, 0), {0.35f, height * 0.5f, 0.35f}, rgb(0x5b4030), Surface::Bark);
+  // Sizes in metres sit above the unit box's top; the pose code lifts them by their own height.
+  // The trunk is finished before the crown is added: adding may move the parts and leave `trunk` dangling.
   trunk.metres = m;
   trunk.center.y = at.y;
+  trunk.pivot = {0, height * 0.25f, 0};
   auto& crown = b.add(Prim::Sphere, at, {height * 0.55f, height * 0.6f, height * 0.55f}, rgb(0x3f7a34), Surface::Leaves);
   crown.metres = m;
   crown.center.y = at.y;
-  // Sizes in metres sit above the unit box's top; the pose code lifts them by their own height.
-  trunk.pivot = {0, height * 0.25f, 0};
   crown.pivot = {0, height * 0.62f, 0};
 }
 

@@ -299,7 +299,8 @@ void ThirdPersonUserControl::fixedUpdate() {
     }
   }
   Vec3 forward(0, 0, 1), right(1, 0, 0);
-  if (SceneObject* cam = runtime().findWithTag("MainCamera")) {
+  SceneObject* cam = view && view->activeInHierarchy() ? view.get() : runtime().findWithTag("MainCamera");
+  if (cam) {
     forward = kit::flatDir(cam->forward());
     right = Vec3(forward.z, 0.0f, -forward.x);
   }
@@ -307,7 +308,7 @@ void ThirdPersonUserControl::fixedUpdate() {
 }
 
 void ThirdPersonUserControl::reflect(ClassBuilder<ThirdPersonUserControl>& b) {
-  b.field("controls", &ThirdPersonUserControl::controls);
+  b.field("controls", &ThirdPersonUserControl::controls).field("view", &ThirdPersonUserControl::view);
 }
 
 }  // namespace eng

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -67,17 +69,31 @@ bool fits(const UiItem& i) {
   return std::all_of(i.lines.begin(), i.lines.end(), [&](const std::string& l) { return textWidth(l, i.fontPx) <= i.box.w + 0.5f; });
 }
 
-// `panel`: the panel that starts hidden and is shown for this look, or null for the scene as it
-// starts. Only its own elements are looked at then: what else a script hides while it is up (the foot
-// controls while a vehicle's are shown) the data cannot tell.
-void inspect(const UiScreen& s, const Aspect& a, const SceneObject* panel, Collector& out) {
+bool within(const SceneObject& o, const SceneObject& top) { return &o == &top || o.isDescendantOf(top); }
+
+// A look at the interface: as the scene starts (`panel` null), or with a panel that starts hidden
+// shown over the rest, leaving out what a script may hide at that moment (`switched`).
+struct Look {
+  const SceneObject* panel = nullptr;
+  std::vector<const SceneObject*> switched;
+  bool leftOut(const SceneObject& o) const {
+    return std::any_of(switched.begin(), switched.end(), [&o](const SceneObject* s) { return within(o, *s); });
+  }
+};
+
+void inspect(const UiScreen& s, const Aspect& a, const Look& look, Collector& out) {
+  const SceneObject* panel = look.panel;
   const UiBox screen{0, 0, s.width, s.height};
   const std::string when = panel ? panel->path() : "";
   std::vector<const UiItem*> live;
+  std::vector<const UiItem*> around;  // the rest of the screen under a shown panel: matched with its controls only
   for (const UiItem& i : s.items) {
     if (!i.object || (i.kind != UiKind::Control && i.kind != UiKind::Text)) continue;
     if (i.covered) continue;
-    if (panel && i.object != panel && !i.object->isDescendantOf(*panel)) continue;
+    if (panel && !within(*i.object, *panel)) {
+      if (i.kind == UiKind::Control && i.pressable && !i.blocked && !look.leftOut(*i.object)) around.push_back(&i);
+      continue;
+    }
     const char* what = i.kind == UiKind::Control ? "control" : "text";
     if (!i.placed) {
       out.add(fmt::format("{} {} has no UiRect and is stacked in the fallback column", what, quoted(i)), a, when);
@@ -110,6 +126,39 @@ void inspect(const UiScreen& s, const Aspect& a, const SceneObject* panel, Colle
     for (std::size_t y = x + 1; y < live.size(); ++y)
       if (live[x]->box.overlaps(live[y]->box))
         out.add(fmt::format("controls {} and {} overlap", quoted(*live[x]), quoted(*live[y])), a, when);
+  for (const UiItem* p : live)
+    for (const UiItem* o : around)
+      if (p->box.overlaps(o->box)) out.add(fmt::format("controls {} and {} overlap", quoted(*o), quoted(*p)), a, when);
+}
+
+// Every object path named anywhere in a component's fields (references, bindings, marker lists).
+void namedObjects(const Scene& scene, const nlohmann::json& j, std::vector<const SceneObject*>& out) {
+  if (j.is_string()) {
+    const std::string& path = j.get_ref<const std::string&>();
+    if (!path.empty())
+      if (const SceneObject* o = scene.find(path)) out.push_back(o);
+  } else if (j.is_structured()) {
+    for (const auto& v : j) namedObjects(scene, v, out);
+  }
+}
+
+void allComponents(const SceneObject& o, std::vector<const Component*>& out) {
+  for (const Component* c : o.components()) out.push_back(c);
+  for (const SceneObject* c : o.children()) allComponents(*c, out);
+}
+
+// What a script may hide when it shows `panel`: every other object named by a component that names
+// the panel or something in it. Scripts switch the HUD through their references (boarding shows the
+// helicopter's controls and hides the foot ones), so what no such component names stays on screen.
+std::vector<const SceneObject*> switchedWith(const SceneObject& panel,
+                                             const std::vector<std::pair<const Component*, std::vector<const SceneObject*>>>& named) {
+  std::vector<const SceneObject*> out;
+  for (const auto& [component, objects] : named) {
+    if (std::none_of(objects.begin(), objects.end(), [&panel](const SceneObject* o) { return within(*o, panel); })) continue;
+    for (const SceneObject* o : objects)
+      if (!within(*o, panel) && !within(panel, *o)) out.push_back(o);
+  }
+  return out;
 }
 
 // Objects that start hidden in or as a canvas: each is a state of the interface to check.
@@ -123,14 +172,32 @@ void hiddenPanels(const SceneObject& o, bool inCanvas, std::vector<const SceneOb
 
 std::vector<std::string> layoutFindings(const std::string& file, const Scene& scene) {
   Collector out;
-  for (const Aspect& a : kAspects) inspect(layoutScene(scene, a.width, a.height), a, nullptr, out);
+  for (const Aspect& a : kAspects) inspect(layoutScene(scene, a.width, a.height), a, Look{}, out);
   std::vector<const SceneObject*> hidden;
   for (const SceneObject* r : scene.roots()) hiddenPanels(*r, false, hidden);
+  std::vector<const Component*> components;
+  for (const SceneObject* r : scene.roots()) allComponents(*r, components);
+  std::map<const Component*, std::vector<const SceneObject*>> direct;
+  for (const Component* c : components)
+    for (const FieldInfo* f : c->classInfo().allFields()) namedObjects(scene, f->write(*c), direct[c]);
+  // A control reaches what it names and, one step on, what the components there name: a button
+  // bound to a switch object shows or hides that switch's target.
+  std::vector<std::pair<const Component*, std::vector<const SceneObject*>>> named;
+  for (const auto& [c, objects] : direct) {
+    if (objects.empty()) continue;
+    std::vector<const SceneObject*> reach = objects;
+    for (const SceneObject* o : objects)
+      for (const Component* next : o->components())
+        if (auto it = direct.find(next); next != c && it != direct.end())
+          reach.insert(reach.end(), it->second.begin(), it->second.end());
+    named.emplace_back(c, std::move(reach));
+  }
   for (const SceneObject* h : hidden) {
     std::set<const SceneObject*> shown;
     for (const SceneObject* p = h; p; p = p->parent()) shown.insert(p);
     const auto force = [&shown](const SceneObject& o) { return shown.count(&o) > 0; };
-    for (const Aspect& a : kAspects) inspect(layoutScene(scene, a.width, a.height, force), a, h, out);
+    const Look look{h, switchedWith(*h, named)};
+    for (const Aspect& a : kAspects) inspect(layoutScene(scene, a.width, a.height, force), a, look, out);
   }
   return out.lines(file);
 }

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Runtime.h"
 
 namespace eng {
@@ -47,6 +50,36 @@ bool MarkerHud::isDrawn(int index) const {
 void MarkerHud::reflect(ClassBuilder<MarkerHud>& b) {
   b.field("markers", &MarkerHud::markers);
   b.op("showMarker", &MarkerHud::showMarker).op("hideMarker", &MarkerHud::hideMarker);
+}
+
+UiBox markerLabelBox(const UiScreen& screen, float x, float y, float w, float h) {
+  constexpr float kEdge = 4, kGap = 8;
+  const auto inside = [&](float lx, float ly) {
+    return UiBox{std::clamp(lx, kEdge, std::max(kEdge, screen.width - w - kEdge)),
+                 std::clamp(ly, kEdge, std::max(kEdge, screen.height - h - kEdge)), w, h};
+  };
+  std::vector<UiBox> taken;
+  for (const UiItem& i : screen.items)
+    if ((i.kind == UiKind::Control && screen.seen(i)) || (i.kind == UiKind::Joystick && screen.onScreen(i)))
+      taken.push_back(i.box);
+  const auto clear = [&taken](const UiBox& b) {
+    return std::none_of(taken.begin(), taken.end(), [&b](const UiBox& t) { return t.overlaps(b); });
+  };
+  const UiBox wanted = inside(x - w * 0.5f, y + 16);
+  if (clear(wanted)) return wanted;
+  // Around each control in the way, the nearest place that is clear of them all.
+  UiBox best = wanted;
+  float bestDistance = INFINITY;
+  for (const UiBox& t : taken) {
+    if (!t.overlaps(wanted)) continue;
+    const UiBox around[] = {inside(t.x + t.w + kGap, wanted.y), inside(t.x - w - kGap, wanted.y),
+                            inside(wanted.x, t.y - h - kGap), inside(wanted.x, t.y + t.h + kGap)};
+    for (const UiBox& b : around) {
+      const float d = std::hypot(b.x - wanted.x, b.y - wanted.y);
+      if (d < bestDistance && clear(b)) best = b, bestDistance = d;
+    }
+  }
+  return best;
 }
 
 }  // namespace eng

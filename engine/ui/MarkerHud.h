@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/FieldTraits.h"
 #include "engine/core/Reflection.h"
+#include "engine/ui/UiLayout.h"
 
 namespace eng {
 
@@ -47,5 +48,10 @@ class MarkerHud final : public Component {
  private:
   bool inRange(int index) const { return index >= 0 && index < count(); }
 };
+
+// Where a marker's label of w x h pixels goes for a mark at (x, y): under the mark, inside the
+// screen and clear of the controls and the joystick shown, so a goal at the screen's edge never
+// hides behind (or covers) the buttons there. Beside the mark when under it is taken.
+UiBox markerLabelBox(const UiScreen& screen, float x, float y, float w, float h);
 
 }  // namespace eng

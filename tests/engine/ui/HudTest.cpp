@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/ui/MarkerHud.h"
@@ -237,6 +238,36 @@ TEST_F(SceneLoaderTest, ANameTheBuildListLacksTakesTheLoadingScreenDownAgain) {
   EXPECT_FALSE(t->obj("Button/Screen").activeSelf());
   EXPECT_FALSE(loader().isLoading());
   EXPECT_TRUE((*t)->log().contains("Elsewhere"));
+}
+
+// A goal off the screen's left edge is marked there, where the left-side buttons are: its label
+// goes next to them, never under; in the open it stays under the mark.
+TEST(MarkerHudTest, TheLabelKeepsClearOfTheControlsShown) {
+  TestRuntime t(engineOnly());
+  const auto button = [](const char* name, nlohmann::json offset, bool active) {
+    return nlohmann::json{{"name", name}, {"active", active},
+                          {"components", {{{"type", "Button"}},
+                                          {{"type", "UiRect"}, {"anchor", {0, 0.5}}, {"pivot", {0, 0.5}}, {"offset", offset}, {"size", {200, 96}}}}}};
+  };
+  t.load({{"objects", {{{"name", "Hud"}, {"components", {{{"type", "Canvas"}}}},
+                        {"children", {button("Map", {24, 0}, true), button("Gone", {24, 200}, false)}}}}}});
+  const eng::UiScreen screen = eng::layoutScreen(t.rt(), 1280, 720);
+  const eng::UiBox map{24, 312, 200, 96};
+  struct Case {
+    float x, y;
+    eng::UiBox expected;
+  } cases[] = {
+      {36, 330, {4, 280, 160, 24}},    // the mark beside the button: its label just above it
+      {36, 390, {4, 416, 160, 24}},    // lower down: just below it
+      {640, 300, {560, 316, 160, 24}}, // in the open: centred under the mark
+      {36, 500, {4, 516, 160, 24}},    // over a hidden button: nothing in the way
+  };
+  for (const Case& c : cases) {
+    const eng::UiBox b = eng::markerLabelBox(screen, c.x, c.y, 160, 24);
+    EXPECT_FALSE(b.overlaps(map)) << c.x << "," << c.y;
+    EXPECT_EQ(std::tuple(b.x, b.y, b.w, b.h), std::tuple(c.expected.x, c.expected.y, c.expected.w, c.expected.h))
+        << c.x << "," << c.y;
+  }
 }
 
 }  // namespace
