@@ -158,64 +158,66 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 // the contact margin). `userIndex2` says the bounds held are current.
 // The passes of a step that only concern bodies and entries not yet settled go over those alone, in
 // the world's own order (the broadphase's trees grow by the order of their updates), not over every
-// static collider: the list is made again whenever an entry comes or goes, which is also the only
-// time a static collider or a character is unsettled.
+// static collider. The list follows the world's array as entries come and go (an entry leaving puts
+// the last one in its place); a static collider or a character is unsettled only from its arrival
+// to its first step.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   static void boundsChanged(btCollisionObject& o) { o.setUserIndex2(0); }
 
   void updateAabbs() override {
-    for (btCollisionObject* o : stepped()) {
+    bool settled = false;
+    for (btCollisionObject* o : stepped_) {
       if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
       if (o->getUserIndex2() == 1) continue;
       updateSingleAabb(o);
       if (o->isStaticOrKinematicObject()) o->setUserIndex2(1);
+      settled = settled || !btRigidBody::upcast(o);
     }
+    if (settled) std::erase_if(stepped_, [](const btCollisionObject* o) { return !listed(o); });
   }
   void saveKinematicState(btScalar timeStep) override {
-    for (btCollisionObject* o : stepped())
+    for (btCollisionObject* o : stepped_)
       if (btRigidBody* body = btRigidBody::upcast(o); body && body->getActivationState() != ISLAND_SLEEPING)
         if (body->isKinematicObject()) body->saveKinematicState(timeStep);
   }
 
   void addCollisionObject(btCollisionObject* o, int group, int mask) override {
     btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
-    listed_ = false;
+    if (listed(o)) stepped_.push_back(o);  // the last of the world's array
   }
   void removeCollisionObject(btCollisionObject* o) override {
-    btDiscreteDynamicsWorld::removeCollisionObject(o);
-    listed_ = false;
-  }
-  void addRigidBody(btRigidBody* body) override {
-    btDiscreteDynamicsWorld::addRigidBody(body);
-    listed_ = false;
-  }
-  void addRigidBody(btRigidBody* body, int group, int mask) override {
-    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
-    listed_ = false;
+    if (btRigidBody::upcast(o)) {
+      btDiscreteDynamicsWorld::removeCollisionObject(o);  // through removeRigidBody
+      return;
+    }
+    leaving(o, [&] { btDiscreteDynamicsWorld::removeCollisionObject(o); });
   }
   void removeRigidBody(btRigidBody* body) override {
-    btDiscreteDynamicsWorld::removeRigidBody(body);
-    listed_ = false;
+    leaving(body, [&] { btDiscreteDynamicsWorld::removeRigidBody(body); });
   }
 
  private:
   // Rigid bodies (a body's bounds are marked changed without it leaving the world) and entries
   // whose bounds are not yet current.
-  const std::vector<btCollisionObject*>& stepped() {
-    if (!listed_) {
-      stepped_.clear();
-      for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        btCollisionObject* o = m_collisionObjects[i];
-        if (btRigidBody::upcast(o) || o->getUserIndex2() != 1) stepped_.push_back(o);
-      }
-      listed_ = true;
-    }
-    return stepped_;
+  static bool listed(const btCollisionObject* o) { return btRigidBody::upcast(o) || o->getUserIndex2() != 1; }
+  static bool before(const btCollisionObject* o, int index) { return o->getWorldArrayIndex() < index; }
+
+  template <class Remove>
+  void leaving(btCollisionObject* o, Remove&& remove) {
+    const int at = o->getWorldArrayIndex();
+    btCollisionObject* last = m_collisionObjects.size() > 0 ? m_collisionObjects[m_collisionObjects.size() - 1] : nullptr;
+    const bool lastListed = last && last != o && !stepped_.empty() && stepped_.back() == last;
+    if (lastListed) stepped_.pop_back();
+    if (auto it = std::lower_bound(stepped_.begin(), stepped_.end(), at, before); it != stepped_.end() && *it == o)
+      stepped_.erase(it);
+    remove();
+    // The last entry took the leaving one's place.
+    if (lastListed) stepped_.insert(std::lower_bound(stepped_.begin(), stepped_.end(), last->getWorldArrayIndex(), before), last);
   }
-  std::vector<btCollisionObject*> stepped_;
-  bool listed_ = false;
+
+  std::vector<btCollisionObject*> stepped_;  // by place in the world's array
 };
 
 }  // namespace physics_detail
