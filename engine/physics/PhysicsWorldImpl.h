@@ -163,7 +163,13 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 // to its first step.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = new (btAlignedAlloc(sizeof(Islands), 16)) Islands(stepped_);
+  }
   static void boundsChanged(btCollisionObject& o) { o.setUserIndex2(0); }
 
   void updateAabbs() override {
@@ -216,6 +222,37 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     // The last entry took the leaving one's place.
     if (lastListed) stepped_.insert(std::lower_bound(stepped_.begin(), stepped_.end(), last->getWorldArrayIndex(), before), last);
   }
+
+  // The simulation islands as Bullet numbers them (bodies that move, in the world's order), without
+  // the passes over every static collider: those never join an island and keep their island tag at -1.
+  struct Islands : btSimulationIslandManager {
+    explicit Islands(const std::vector<btCollisionObject*>& stepped) : stepped(stepped) {}
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+      int index = 0;
+      for (btCollisionObject* o : stepped) {
+        if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+        o->setCompanionId(-1);
+        o->setHitFraction(1);
+      }
+      initUnionFind(index);
+      findUnions(dispatcher, world);
+    }
+    void storeIslandActivationState(btCollisionWorld*) override {
+      int index = 0;
+      for (btCollisionObject* o : stepped) {
+        if (!o->isStaticOrKinematicObject()) {
+          o->setIslandTag(getUnionFind().find(index));
+          getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+          o->setCompanionId(-1);
+          ++index;
+        } else {
+          o->setIslandTag(-1);
+          o->setCompanionId(-2);
+        }
+      }
+    }
+    const std::vector<btCollisionObject*>& stepped;
+  };
 
   std::vector<btCollisionObject*> stepped_;  // by place in the world's array
 };
