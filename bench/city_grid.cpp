@@ -198,7 +198,8 @@ Frames measure(eng::Runtime& rt, benchmark::State& state) {
   state.counters["p50_ns_per_collider"] = f.ms[f.ms.size() / 2] * 1e6 / double(physics->colliderCount());
   // The copies carry more bodies per object than the single part does: the solve is linear in bodies.
   state.counters["solve_p50_ns_per_body"] = f.solveMs[f.solveMs.size() / 2] * 1e6 / double(physics->bodyCount());
-  state.counters["p50_ns_per_object_without_solve"] = f.restMs[f.restMs.size() / 2] * 1e6 / double(rt.allObjects().size());
+  state.counters["p50_ns_per_object_without_solve"] =
+      f.restMs[f.restMs.size() / 2] * 1e6 / double(rt.allObjects().size());
   return f;
 }
 

@@ -213,14 +213,16 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   template <class Remove>
   void leaving(btCollisionObject* o, Remove&& remove) {
     const int at = o->getWorldArrayIndex();
-    btCollisionObject* last = m_collisionObjects.size() > 0 ? m_collisionObjects[m_collisionObjects.size() - 1] : nullptr;
+    const int count = m_collisionObjects.size();
+    btCollisionObject* last = count > 0 ? m_collisionObjects[count - 1] : nullptr;
     const bool lastListed = last && last != o && !stepped_.empty() && stepped_.back() == last;
     if (lastListed) stepped_.pop_back();
     if (auto it = std::lower_bound(stepped_.begin(), stepped_.end(), at, before); it != stepped_.end() && *it == o)
       stepped_.erase(it);
     remove();
     // The last entry took the leaving one's place.
-    if (lastListed) stepped_.insert(std::lower_bound(stepped_.begin(), stepped_.end(), last->getWorldArrayIndex(), before), last);
+    if (lastListed)
+      stepped_.insert(std::lower_bound(stepped_.begin(), stepped_.end(), last->getWorldArrayIndex(), before), last);
   }
 
   // The simulation islands as Bullet numbers them (bodies that move, in the world's order), without
@@ -463,7 +465,8 @@ void PhysicsWorld::Impl::forEachSolidOnRay(const physics_detail::RayWalk& ray, c
   prepareQueries();
   const auto visit = [&](const void* data) {
     const auto* o = static_cast<const btCollisionObject*>(data);
-    if (ray.crosses(physics_detail::heldBounds(*o), lo, hi)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
+    if (ray.crosses(physics_detail::heldBounds(*o), lo, hi))
+      physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
   };
   settledStatics.walk([&](const btDbvtVolume& v) { return ray.crosses(v, lo, hi); }, visit);
   physics_detail::LeafVisitor leaves(visit);
@@ -478,7 +481,8 @@ void PhysicsWorld::Impl::forEachSolidInBox(const btVector3& lo, const btVector3&
   const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
   const auto visit = [&](const void* data) {
     const auto* o = static_cast<const btCollisionObject*>(data);
-    if (Intersect(physics_detail::heldBounds(*o), box)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
+    if (Intersect(physics_detail::heldBounds(*o), box))
+      physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
   };
   settledStatics.walk([&](const btDbvtVolume& v) { return Intersect(v, box); }, visit);
   physics_detail::LeafVisitor leaves(visit);
