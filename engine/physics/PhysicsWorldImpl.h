@@ -295,6 +295,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<Body>> bodies;
   std::size_t bodyCount = 0;
   bool dirty = false;
+  std::vector<std::uint32_t> dirtyIds, placing;  // colliders marked since the last sync, perhaps twice or gone
   float lastDt = 0.02f;
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
@@ -362,6 +363,7 @@ struct PhysicsWorld::Impl {
   void markDirty(Proxy& p) {
     p.dirty = true;
     dirty = true;
+    dirtyIds.push_back(p.id);
   }
   void addCollider(Collider& c);
   void removeCollider(Collider& c);
