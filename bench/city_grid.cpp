@@ -5,8 +5,9 @@
 //
 // BM_CityGrid/N: N cells (1, 4, 16), the full frame including the physics solve at the median and
 // p99, and that median per object and per collider (the copied part holds more colliders per object
-// than the single canvases do, so the two bracket linear cost); and the time of the scripts' ray and
-// sweep queries, which a balanced broadphase keeps near the log of the world.
+// than the single canvases do, so the two bracket linear cost); the solve's median per body and the
+// rest of the frame's median per object, which split the two; and the time of the scripts' ray and
+// sweep queries, which balanced query trees keep near the log of the world.
 // BM_CityTenfold: ten times the shipped City's objects (twenty cells) with traffic kept at 200 moving cars on every cell's routes, the full
 // frame at p99.
 #include <benchmark/benchmark.h>
@@ -163,7 +164,7 @@ constexpr int kWarmFrames = 600;
 constexpr int kFrames = 2000;
 
 struct Frames {
-  std::vector<double> ms, solveMs;
+  std::vector<double> ms, solveMs, restMs;  // restMs: each frame less its solve
 };
 
 Frames measure(eng::Runtime& rt, benchmark::State& state) {
@@ -171,6 +172,7 @@ Frames measure(eng::Runtime& rt, benchmark::State& state) {
   Frames f;
   f.ms.reserve(kFrames);
   f.solveMs.reserve(kFrames);
+  f.restMs.reserve(kFrames);
   for (auto _ : state) {
     for (int i = 0; i < kFrames; ++i) {
       const double solveBefore = physics->costs().solveSeconds;
@@ -179,10 +181,12 @@ Frames measure(eng::Runtime& rt, benchmark::State& state) {
       const auto t1 = std::chrono::steady_clock::now();
       f.ms.push_back(std::chrono::duration<double>(t1 - t0).count() * 1e3);
       f.solveMs.push_back((physics->costs().solveSeconds - solveBefore) * 1e3);
+      f.restMs.push_back(f.ms.back() - f.solveMs.back());
     }
   }
   std::sort(f.ms.begin(), f.ms.end());
   std::sort(f.solveMs.begin(), f.solveMs.end());
+  std::sort(f.restMs.begin(), f.restMs.end());
   state.counters["p50_ms"] = f.ms[f.ms.size() / 2];
   state.counters["p99_ms"] = f.ms[f.ms.size() * 99 / 100];
   state.counters["max_ms"] = f.ms.back();
@@ -192,6 +196,10 @@ Frames measure(eng::Runtime& rt, benchmark::State& state) {
   state.counters["colliders"] = double(physics->colliderCount());
   state.counters["p50_ns_per_object"] = f.ms[f.ms.size() / 2] * 1e6 / double(rt.allObjects().size());
   state.counters["p50_ns_per_collider"] = f.ms[f.ms.size() / 2] * 1e6 / double(physics->colliderCount());
+  // The copies carry more bodies per object than the single part does: the solve is linear in bodies.
+  state.counters["solve_p50_ns_per_body"] = f.solveMs[f.solveMs.size() / 2] * 1e6 / double(physics->bodyCount());
+  state.counters["p50_ns_per_object_without_solve"] =
+      f.restMs[f.restMs.size() / 2] * 1e6 / double(rt.allObjects().size());
   return f;
 }
 

@@ -86,8 +86,10 @@ class PackedTree {
     const btVector3 extent = hi - lo;
     const int axis = extent.x() >= extent.y() ? (extent.x() >= extent.z() ? 0 : 2) : (extent.y() >= extent.z() ? 1 : 2);
     const std::size_t mid = begin + (end - begin) / 2;
-    std::nth_element(e.begin() + std::ptrdiff_t(begin), e.begin() + std::ptrdiff_t(mid), e.begin() + std::ptrdiff_t(end),
-                     [axis](const Entry& a, const Entry& b) { return a.bounds.Center()[axis] < b.bounds.Center()[axis]; });
+    const auto it = [&e](std::size_t i) { return e.begin() + std::ptrdiff_t(i); };
+    std::nth_element(it(begin), it(mid), it(end), [axis](const Entry& a, const Entry& b) {
+      return a.bounds.Center()[axis] < b.bounds.Center()[axis];
+    });
     split(e, begin, mid);
     split(e, mid, end);
     nodes_[at].next = std::uint32_t(nodes_.size());

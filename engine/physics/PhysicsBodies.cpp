@@ -364,8 +364,13 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
 void PhysicsWorld::Impl::sync() {
   if (!dirty) return;
   dirty = false;
-  for (std::size_t i = 1; i < proxies.size(); ++i)
-    if (proxies[i] && proxies[i]->dirty) place(*proxies[i]);
+  // In id order, as a pass over every collider would take them.
+  std::sort(dirtyIds.begin(), dirtyIds.end());
+  dirtyIds.erase(std::unique(dirtyIds.begin(), dirtyIds.end()), dirtyIds.end());
+  placing.swap(dirtyIds);
+  dirtyIds.clear();
+  for (const std::uint32_t id : placing)
+    if (id < proxies.size() && proxies[id] && proxies[id]->dirty) place(*proxies[id]);
   for (auto& b : bodies)
     if (b && b->rebuild) rebuildBody(*b);
 }

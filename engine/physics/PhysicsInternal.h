@@ -6,6 +6,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-copy"
 #pragma GCC diagnostic ignored "-Wclass-memaccess"
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #pragma GCC diagnostic pop
 
 #include <cstdint>
@@ -50,7 +51,7 @@ struct Proxy {
   // in no collision world: candidates come from the dynamics world's and the trigger broadphase.
   std::unique_ptr<btCollisionObject> query;
   std::unique_ptr<btCollisionObject> solid;  // static and character colliders in the dynamics world
-  btDbvtNode* queryLeaf = nullptr;  // its entry in the query trees: the statics' newcomers, or the movers' (a character)
+  btDbvtNode* queryLeaf = nullptr;  // its entry among the static newcomers, or the movers' (a character)
   std::int32_t packedSlot = -1;     // a settled static collider's slot in the packed query tree
   // Triggers and the colliders of bodies and characters have an entry in the trigger broadphase,
   // with bounds grown so that small moves leave it as it is.

@@ -1,7 +1,7 @@
 // Rays, sweeps and overlaps. Candidates come from the query trees for solid colliders (found where
-// the dynamics world's broadphase would find them) and the trigger broadphase for triggers; the exact tests are ours for rays and Bullet's
-// one-to-one tests for shapes, collider by collider in handle order, so equal answers do not hang
-// on the shape of the trees.
+// the dynamics world's broadphase would find them) and the trigger broadphase for triggers; the
+// exact tests are ours for rays and Bullet's one-to-one tests for shapes, collider by collider in
+// handle order, so equal answers do not hang on the shape of the trees.
 
 #include "engine/physics/PhysicsWorldImpl.h"
 
@@ -146,7 +146,8 @@ void PhysicsWorld::Impl::prepareQueries() {
     if (newStatics.m_root) btDbvt::enumLeaves(newStatics.m_root, newcomers);
     newStatics.clear();
     settledStatics.build(packing);
-    settledStatics.visitSlots([](void* data, std::int32_t slot) { proxyOf(static_cast<btCollisionObject*>(data))->packedSlot = slot; });
+    settledStatics.visitSlots(
+        [](void* data, std::int32_t slot) { proxyOf(static_cast<btCollisionObject*>(data))->packedSlot = slot; });
   }
   if (!moversStale) return;
   moversStale = false;

@@ -198,14 +198,29 @@ void PhysicsWorld::Impl::collectCollisions(std::vector<std::pair<PairKey, Vec3>>
   fresh.clear();
   for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
     const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    // The points of a manifold mostly join the same two colliders: a run of them is one pair, and
+    // only its first point (and its first touching one) tells anything new.
+    const Proxy* a = nullptr;
+    const Proxy* b = nullptr;
+    PairKey k;
+    int index0 = 0, index1 = 0;
+    bool pairKnown = false, nearSeen = false, touchSeen = false;
     for (int j = 0; j < m->getNumContacts(); ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
-      const Proxy* a = proxyInDynamics(m->getBody0(), pt.m_index0);
-      const Proxy* b = proxyInDynamics(m->getBody1(), pt.m_index1);
+      if (!pairKnown || pt.m_index0 != index0 || pt.m_index1 != index1) {
+        index0 = pt.m_index0;
+        index1 = pt.m_index1;
+        pairKnown = true;
+        nearSeen = touchSeen = false;
+        a = proxyInDynamics(m->getBody0(), index0);
+        b = proxyInDynamics(m->getBody1(), index1);
+        if (a && b && a != b) k = keyOf(*a, *b);
+      }
       if (!a || !b || a == b) continue;
-      const PairKey k = keyOf(*a, *b);
-      near.push_back(k);
-      if (pt.getDistance() <= kTouchDistance) {
+      if (!nearSeen) near.push_back(k);
+      nearSeen = true;
+      if (!touchSeen && pt.getDistance() <= kTouchDistance) {
+        touchSeen = true;
         now.push_back(k);
         // The velocity of the lower handle's side relative to the other, before the step.
         const bool aFirst = a->handle.packed() == k.a;

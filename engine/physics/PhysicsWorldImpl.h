@@ -158,64 +158,105 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 // the contact margin). `userIndex2` says the bounds held are current.
 // The passes of a step that only concern bodies and entries not yet settled go over those alone, in
 // the world's own order (the broadphase's trees grow by the order of their updates), not over every
-// static collider: the list is made again whenever an entry comes or goes, which is also the only
-// time a static collider or a character is unsettled.
+// static collider. The list follows the world's array as entries come and go (an entry leaving puts
+// the last one in its place); a static collider or a character is unsettled only from its arrival
+// to its first step.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = new (btAlignedAlloc(sizeof(Islands), 16)) Islands(stepped_);
+  }
   static void boundsChanged(btCollisionObject& o) { o.setUserIndex2(0); }
 
   void updateAabbs() override {
-    for (btCollisionObject* o : stepped()) {
+    bool settled = false;
+    for (btCollisionObject* o : stepped_) {
       if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
       if (o->getUserIndex2() == 1) continue;
       updateSingleAabb(o);
       if (o->isStaticOrKinematicObject()) o->setUserIndex2(1);
+      settled = settled || !btRigidBody::upcast(o);
     }
+    if (settled) std::erase_if(stepped_, [](const btCollisionObject* o) { return !listed(o); });
   }
   void saveKinematicState(btScalar timeStep) override {
-    for (btCollisionObject* o : stepped())
+    for (btCollisionObject* o : stepped_)
       if (btRigidBody* body = btRigidBody::upcast(o); body && body->getActivationState() != ISLAND_SLEEPING)
         if (body->isKinematicObject()) body->saveKinematicState(timeStep);
   }
 
   void addCollisionObject(btCollisionObject* o, int group, int mask) override {
     btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
-    listed_ = false;
+    if (listed(o)) stepped_.push_back(o);  // the last of the world's array
   }
   void removeCollisionObject(btCollisionObject* o) override {
-    btDiscreteDynamicsWorld::removeCollisionObject(o);
-    listed_ = false;
-  }
-  void addRigidBody(btRigidBody* body) override {
-    btDiscreteDynamicsWorld::addRigidBody(body);
-    listed_ = false;
-  }
-  void addRigidBody(btRigidBody* body, int group, int mask) override {
-    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
-    listed_ = false;
+    if (btRigidBody::upcast(o)) {
+      btDiscreteDynamicsWorld::removeCollisionObject(o);  // through removeRigidBody
+      return;
+    }
+    leaving(o, [&] { btDiscreteDynamicsWorld::removeCollisionObject(o); });
   }
   void removeRigidBody(btRigidBody* body) override {
-    btDiscreteDynamicsWorld::removeRigidBody(body);
-    listed_ = false;
+    leaving(body, [&] { btDiscreteDynamicsWorld::removeRigidBody(body); });
   }
 
  private:
   // Rigid bodies (a body's bounds are marked changed without it leaving the world) and entries
   // whose bounds are not yet current.
-  const std::vector<btCollisionObject*>& stepped() {
-    if (!listed_) {
-      stepped_.clear();
-      for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        btCollisionObject* o = m_collisionObjects[i];
-        if (btRigidBody::upcast(o) || o->getUserIndex2() != 1) stepped_.push_back(o);
-      }
-      listed_ = true;
-    }
-    return stepped_;
+  static bool listed(const btCollisionObject* o) { return btRigidBody::upcast(o) || o->getUserIndex2() != 1; }
+  static bool before(const btCollisionObject* o, int index) { return o->getWorldArrayIndex() < index; }
+
+  template <class Remove>
+  void leaving(btCollisionObject* o, Remove&& remove) {
+    const int at = o->getWorldArrayIndex();
+    const int count = m_collisionObjects.size();
+    btCollisionObject* last = count > 0 ? m_collisionObjects[count - 1] : nullptr;
+    const bool lastListed = last && last != o && !stepped_.empty() && stepped_.back() == last;
+    if (lastListed) stepped_.pop_back();
+    if (auto it = std::lower_bound(stepped_.begin(), stepped_.end(), at, before); it != stepped_.end() && *it == o)
+      stepped_.erase(it);
+    remove();
+    // The last entry took the leaving one's place.
+    if (lastListed)
+      stepped_.insert(std::lower_bound(stepped_.begin(), stepped_.end(), last->getWorldArrayIndex(), before), last);
   }
-  std::vector<btCollisionObject*> stepped_;
-  bool listed_ = false;
+
+  // The simulation islands as Bullet numbers them (bodies that move, in the world's order), without
+  // the passes over every static collider: those never join an island and keep their island tag at -1.
+  struct Islands : btSimulationIslandManager {
+    explicit Islands(const std::vector<btCollisionObject*>& stepped) : stepped(stepped) {}
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+      int index = 0;
+      for (btCollisionObject* o : stepped) {
+        if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+        o->setCompanionId(-1);
+        o->setHitFraction(1);
+      }
+      initUnionFind(index);
+      findUnions(dispatcher, world);
+    }
+    void storeIslandActivationState(btCollisionWorld*) override {
+      int index = 0;
+      for (btCollisionObject* o : stepped) {
+        if (!o->isStaticOrKinematicObject()) {
+          o->setIslandTag(getUnionFind().find(index));
+          getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+          o->setCompanionId(-1);
+          ++index;
+        } else {
+          o->setIslandTag(-1);
+          o->setCompanionId(-2);
+        }
+      }
+    }
+    const std::vector<btCollisionObject*>& stepped;
+  };
+
+  std::vector<btCollisionObject*> stepped_;  // by place in the world's array
 };
 
 }  // namespace physics_detail
@@ -254,6 +295,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<Body>> bodies;
   std::size_t bodyCount = 0;
   bool dirty = false;
+  std::vector<std::uint32_t> dirtyIds, placing;  // colliders marked since the last sync, perhaps twice or gone
   float lastDt = 0.02f;
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
@@ -321,6 +363,7 @@ struct PhysicsWorld::Impl {
   void markDirty(Proxy& p) {
     p.dirty = true;
     dirty = true;
+    dirtyIds.push_back(p.id);
   }
   void addCollider(Collider& c);
   void removeCollider(Collider& c);
@@ -424,7 +467,8 @@ void PhysicsWorld::Impl::forEachSolidOnRay(const physics_detail::RayWalk& ray, c
   prepareQueries();
   const auto visit = [&](const void* data) {
     const auto* o = static_cast<const btCollisionObject*>(data);
-    if (ray.crosses(physics_detail::heldBounds(*o), lo, hi)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
+    if (ray.crosses(physics_detail::heldBounds(*o), lo, hi))
+      physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
   };
   settledStatics.walk([&](const btDbvtVolume& v) { return ray.crosses(v, lo, hi); }, visit);
   physics_detail::LeafVisitor leaves(visit);
@@ -439,7 +483,8 @@ void PhysicsWorld::Impl::forEachSolidInBox(const btVector3& lo, const btVector3&
   const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
   const auto visit = [&](const void* data) {
     const auto* o = static_cast<const btCollisionObject*>(data);
-    if (Intersect(physics_detail::heldBounds(*o), box)) physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
+    if (Intersect(physics_detail::heldBounds(*o), box))
+      physics_detail::forEachCollider(o->getBroadphaseHandle(), f);
   };
   settledStatics.walk([&](const btDbvtVolume& v) { return Intersect(v, box); }, visit);
   physics_detail::LeafVisitor leaves(visit);
