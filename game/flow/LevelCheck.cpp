@@ -384,7 +384,7 @@ class StartedAlone {
           problems_.push_back(fmt::format("{}, {}: {}", where, when, lines[seen].text));
     };
     for (int i = 0; i < 3; ++i) rt.frame(kFrame);
-    report(kStarts);
+    report("when it starts");
     showHidden(rt);
     for (int i = 0; i < 3; ++i) rt.frame(kFrame);
     report("with its hidden objects shown");
@@ -392,8 +392,6 @@ class StartedAlone {
       rt.frame(kFrame);
     report("as its delayed steps fall due");
   }
-
-  static constexpr const char* kStarts = "when it starts";
 
  private:
   static constexpr double kFrame = 1.0 / 60.0;
