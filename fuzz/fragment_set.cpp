@@ -102,9 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   eng::Runtime& rt = fuzzsupport::clearedRuntime();
   rt.scenes().setDataDir(dir);
-  // The bound on objects is the game's; a small one keeps each input quick, and is met the same way.
+  // The bound on objects and the time the check plays a scene on are the game's; small ones keep each
+  // input quick, and are met the same way.
   rt.scenes().setObjectLimit(20000);
-  game::levelCheck(rt);
+  game::levelCheck(rt, {.delayedSeconds = 2});
   if (rt.scenes().loadNow("A")) rt.frame(1.0 / 60.0);
   for (const auto& name : rt.scenes().templateNames()) rt.scenes().instantiateTemplate(name);
   rt.frame(1.0 / 60.0);

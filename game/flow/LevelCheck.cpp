@@ -366,31 +366,78 @@ void unusedFragments(eng::Runtime& rt, std::vector<std::string>& problems) {
   for (const auto& u : unused) problems.push_back(u + ": no scene includes this fragment");
 }
 
-// Every scene of the build list started alone in a fresh runtime, as a fresh install starts it, for
-// its first frames: what its scripts report then (a part a ride's model lacks, a reference the data
-// leaves unset) is a data error the check names before play meets it. Load errors are the data
-// check's own findings and are not repeated.
-void startEveryScene(eng::Runtime& rt, std::vector<std::string>& problems) {
+// What a fresh runtime's scripts report, played as a fresh install plays: its first frames, then
+// with every object it holds hidden shown (as the story shows them later), then on without a player
+// until the delayed steps and routines it started have fallen due. A line is named once, by `where`
+// and the moment it was first seen.
+class StartedAlone {
+ public:
+  StartedAlone(const LevelCheckOptions& options, std::vector<std::string>& problems)
+      : options_(options), problems_(problems) {}
+
+  void play(eng::Runtime& rt, const std::string& where) {
+    std::size_t seen = 0;
+    auto report = [&](const char* when) {
+      const auto& lines = rt.log().lines();
+      for (; seen < lines.size(); ++seen)
+        if (lines[seen].level == eng::LogLevel::Error && said_.insert(lines[seen].text).second)
+          problems_.push_back(fmt::format("{}, {}: {}", where, when, lines[seen].text));
+    };
+    for (int i = 0; i < 3; ++i) rt.frame(kFrame);
+    report("when it starts");
+    showHidden(rt);
+    for (int i = 0; i < 3; ++i) rt.frame(kFrame);
+    report("with its hidden objects shown");
+    for (double t = 0; t < options_.delayedSeconds && (rt.pendingInvokes() > 0 || rt.runningRoutines() > 0); t += kFrame)
+      rt.frame(kFrame);
+    report("as its delayed steps fall due");
+  }
+
+ private:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  static void showHidden(eng::Runtime& rt) {
+    std::vector<eng::SceneObject*> hidden;
+    for (eng::Scene* scene : rt.loadedScenes())
+      eachObject(*scene, [&](eng::SceneObject& o) {
+        if (!o.activeSelf()) hidden.push_back(&o);
+      });
+    for (eng::SceneObject* o : hidden) o->setActive(true);
+  }
+
+  const LevelCheckOptions& options_;
+  std::vector<std::string>& problems_;
+  std::set<std::string> said_;
+};
+
+// Every scene of the build list started alone, and every template copied alone into an empty scene,
+// each in a fresh runtime: what their scripts report (a part a ride's model lacks, a reference the
+// data leaves unset, used at once or in a step that falls due minutes later, in the scene or in one
+// it loads) is a data error the check names before play meets it. Load errors are the data check's
+// own findings and are not repeated.
+void startEverySceneAndTemplate(eng::Runtime& rt, const LevelCheckOptions& options, std::vector<std::string>& problems) {
+  StartedAlone alone(options, problems);
   for (const auto& scene : rt.scenes().buildList()) {
     auto fresh = freshRuntime(rt.scenes().dataDir());
-    const std::size_t before = fresh->log().lines().size();
-    if (!fresh->scenes().loadNow(scene)) continue;
-    for (int i = 0; i < 3; ++i) fresh->frame(1.0 / 60.0);
-    const auto& lines = fresh->log().lines();
-    for (std::size_t i = before; i < lines.size(); ++i)
-      if (lines[i].level == eng::LogLevel::Error)
-        problems.push_back(fmt::format("scene \"{}\", when it starts: {}", scene, lines[i].text));
+    fresh->log().clear();
+    if (fresh->scenes().loadNow(scene)) alone.play(*fresh, fmt::format("scene \"{}\"", scene));
+  }
+  for (const auto& name : rt.scenes().templateNames()) {
+    auto fresh = freshRuntime(rt.scenes().dataDir());
+    fresh->log().clear();
+    fresh->scenes().loadFromJson("(template check)", json{{"objects", json::array()}});
+    if (fresh->scenes().instantiateTemplate(name)) alone.play(*fresh, fmt::format("template \"{}\", copied", name));
   }
 }
 
 }  // namespace
 
-std::vector<std::string> levelCheck(eng::Runtime& runtime) {
+std::vector<std::string> levelCheck(eng::Runtime& runtime, const LevelCheckOptions& options) {
   Checker checker(runtime);
   auto problems = runtime.scenes().check([&](const std::string& file, eng::Scene& scene) { checker.inspect(file, scene); });
   for (auto& p : checker.finish()) problems.push_back(std::move(p));
   unusedFragments(runtime, problems);
-  startEveryScene(runtime, problems);
+  startEverySceneAndTemplate(runtime, options, problems);
   return problems;
 }
 
