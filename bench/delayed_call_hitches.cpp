@@ -100,7 +100,9 @@ void BM_DelayedCallHitches(benchmark::State& state) {
   std::vector<Crowd*> crowd;
   crowd.reserve(kCrowd);
   for (std::size_t i = 0; i < kCrowd; ++i) crowd.push_back(&newMember(*rt, *groups[i % kGroups]));
-  rt->frame(kFrame);
+  // The first update, late update and fixed step over a new crowd learn which of them its class
+  // leaves empty (a cost of loading the crowd, the same with no call pending): all before timing.
+  for (int i = 0; i < 3; ++i) rt->frame(kFrame);
   Samples schedule, cancel, frame, destruction;
   for (Samples* s : {&schedule, &cancel, &frame, &destruction}) {
     s->cpu.reserve(kRounds);

@@ -1,6 +1,9 @@
 #pragma once
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -27,6 +30,35 @@ struct Collision {
 
 // Base of every component. The runtime calls the virtual hooks at the moments the frame order in
 // Runtime.h describes; a component overrides only the ones it needs.
+// The operations a component has asked delayed calls of, in the order first asked. The first few
+// sit in the component itself, so noting one more call costs no cache miss beyond the component's.
+class InvokedNames {
+ public:
+  void add(std::uint32_t name) {
+    for (std::uint32_t& n : first_) {
+      if (n == name) return;
+      if (n == kEmpty) {
+        n = name;
+        return;
+      }
+    }
+    if (!more_) more_ = std::make_unique<std::vector<std::uint32_t>>();
+    if (std::find(more_->begin(), more_->end(), name) == more_->end()) more_->push_back(name);
+  }
+  template <class F>
+  void forEach(F&& f) const {
+    for (std::uint32_t n : first_)
+      if (n != kEmpty) f(n);
+    if (more_)
+      for (std::uint32_t n : *more_) f(n);
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xffffffffu;
+  std::array<std::uint32_t, 4> first_{kEmpty, kEmpty, kEmpty, kEmpty};
+  std::unique_ptr<std::vector<std::uint32_t>> more_;
+};
+
 class Component {
  public:
   Component() = default;
@@ -104,7 +136,7 @@ class Component {
   std::uint8_t unusedHooks_ = 0;  // per-frame hooks this class leaves to the base (bit per Runtime::Hook)
   std::uint8_t inHooks_ = 0;      // per-frame hook lists this component is on
   std::uint64_t order_ = 0;       // creation order: the order of every per-frame pass
-  std::vector<std::uint32_t> invokedNames_;  // every operation it has asked a delayed call of
+  InvokedNames invokedNames_;  // every operation it has asked a delayed call of
 };
 
 // Lets engine modules deliver hooks that scripts keep protected.

@@ -24,6 +24,10 @@ class FlatMap {
     }
   }
   const Value* find(const Key& key) const { return const_cast<FlatMap*>(this)->find(key); }
+  // Starts loading the key's home slot, so a lookup soon after finds it in cache.
+  void prefetch(const Key& key) const {
+    if (size_ != 0) __builtin_prefetch(&slots_[home(key)]);
+  }
   bool contains(const Key& key) const { return find(key) != nullptr; }
 
   // The value stored for `key`, and whether it was put there now (set to `value`).

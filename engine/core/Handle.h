@@ -45,6 +45,11 @@ class SlotTable {
     return s.generation == h.generation ? s.value.get() : nullptr;
   }
 
+  // Starts loading the slot, so a get() soon after finds it in cache.
+  void prefetch(Handle h) const {
+    if (h.index < slots_.size()) __builtin_prefetch(&slots_[h.index]);
+  }
+
   // Releases the object; every handle to it goes stale.
   std::unique_ptr<T> remove(Handle h) {
     if (!get(h)) return nullptr;

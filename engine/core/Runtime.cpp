@@ -11,6 +11,11 @@
 namespace eng {
 
 namespace {
+// Up to this many objects unlinked in one destruction batch are told apart by address.
+constexpr std::size_t kFewUnlinked = 8;
+}  // namespace
+
+namespace {
 Runtime* g_current = nullptr;
 
 std::string demangle(const char* name) {
@@ -359,8 +364,7 @@ bool Runtime::invoke(Component& component, std::string_view op, double delay, do
   const double due = time_.time_ + std::max(0.0, delay);
   const std::uint32_t name = internName(op);
   timers_.schedule(due, interval, TimerKey{component.handle_.packed(), name});
-  if (std::find(component.invokedNames_.begin(), component.invokedNames_.end(), name) == component.invokedNames_.end())
-    component.invokedNames_.push_back(name);
+  component.invokedNames_.add(name);
   return true;
 }
 
@@ -380,7 +384,8 @@ std::size_t Runtime::cancelInvoke(Component& component, std::string_view op) {
 // By the names it used: the queue's own cancel by owner walks every pending call.
 std::size_t Runtime::cancelQueued(Component& component) {
   std::size_t dropped = 0;
-  for (std::uint32_t name : component.invokedNames_) dropped += timers_.cancel(TimerKey{component.handle_.packed(), name});
+  component.invokedNames_.forEach(
+      [&](std::uint32_t name) { dropped += timers_.cancel(TimerKey{component.handle_.packed(), name}); });
   return dropped;
 }
 
@@ -403,7 +408,14 @@ void Runtime::fireDueTimers() {
   // Take everything due first, so that a call scheduled by a call that fires now waits for a later
   // frame even with no delay; cancelling drops batch entries too.
   firing_.clear();
-  while (auto t = timers_.popDue(time_.time_)) firing_.push_back(FiringTimer{t->key, false});
+  // The components are asked for as their calls come out, and again once all are out, so their
+  // cache misses overlap instead of coming one per call.
+  while (auto t = timers_.popDue(time_.time_)) {
+    firing_.push_back(FiringTimer{t->key, false});
+    components_.prefetch(Handle::unpack(t->key.owner));
+  }
+  for (const FiringTimer& f : firing_)
+    if (const Component* c = components_.get(Handle::unpack(f.key.owner))) __builtin_prefetch(c);
   for (std::size_t i = 0; i < firing_.size(); ++i) {
     if (firing_[i].dropped) continue;
     const TimerKey key = firing_[i].key;
@@ -774,6 +786,7 @@ void Runtime::destroyNow(SceneObject& o, bool deferUnlink) {
   unindex(o);
   if (deferUnlink && (o.parent_ || o.scene_)) {
     o.unlinkPending_ = true;
+    if (unlinked_.size() <= kFewUnlinked) unlinked_.push_back(&o);
     if (o.parent_ && !o.parent_->pruneChildren_) {
       o.parent_->pruneChildren_ = true;
       pruneParents_.push_back(o.parent_);
@@ -793,7 +806,12 @@ void Runtime::destroyNow(SceneObject& o, bool deferUnlink) {
 }
 
 void Runtime::pruneUnlinked() {
-  const auto unlinked = [](const SceneObject* o) { return o->unlinkPending_; };
+  // The usual frame destroys a few objects: their siblings are matched by address, since reading
+  // each sibling's mark is a cache miss apiece in a crowd. A big teardown reads the marks.
+  const bool few = unlinked_.size() <= kFewUnlinked;
+  const auto unlinked = [&](const SceneObject* o) {
+    return few ? std::find(unlinked_.begin(), unlinked_.end(), o) != unlinked_.end() : o->unlinkPending_;
+  };
   for (Scene* s : pruneScenes_) {
     std::erase_if(s->roots_, unlinked);
     s->pruneRoots_ = false;
@@ -804,6 +822,7 @@ void Runtime::pruneUnlinked() {
   }
   pruneScenes_.clear();
   pruneParents_.clear();
+  unlinked_.clear();
   graveyard_.clear();
 }
 

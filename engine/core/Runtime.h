@@ -330,6 +330,7 @@ class Runtime {
   std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed tops of this batch
   std::vector<Scene*> pruneScenes_;
   std::vector<SceneObject*> pruneParents_;
+  std::vector<const SceneObject*> unlinked_;  // of this batch, while few (kFewUnlinked)
 
   std::vector<std::unique_ptr<Scene>> scenes_list_;
   Scene* kept_ = nullptr;

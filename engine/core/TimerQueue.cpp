@@ -32,6 +32,9 @@ constexpr std::size_t kSweepStep = 8;
 // Far timers moved onto the calendar by each pop. The calendar's 65536 ticks take 17 minutes of
 // game time to come round, so this keeps well ahead of any crowd of timers a game schedules.
 constexpr std::size_t kMoveStep = 16;
+// A key holding more timers than this is cancelled wholesale instead of timer by timer: a walk of
+// a pile of a million is a million cache misses in one call.
+constexpr std::size_t kWalkedCancel = 32;
 
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -158,8 +161,31 @@ void TimerQueue::setInHeap(std::uint32_t slot, bool on) {
 }
 
 void TimerQueue::release(std::uint32_t slot) {
-  free_.push_back(slot);
+  Node& n = nodes_[slot];
+  // A released node still marked live was cancelled wholesale; the mark goes so a stale id finds
+  // the slot dead.
+  if ((bits_[slot >> 6].live >> (slot & 63)) & 1u) {
+    setLive(slot, false);
+    DeadList* dead = deadKeys_.find(n.key());
+    if (--dead->held == 0) deadKeys_.erase(n.key());
+  }
+  n.next = freeHead_;
+  freeHead_ = slot;
   if (slot == lastSlot_) lastSlot_ = kNone;
+}
+
+bool TimerQueue::cancelledWholesale(const Node& n) const {
+  const DeadList* dead = deadKeys_.find(n.key());
+  return dead && n.seq < dead->before;
+}
+
+void TimerQueue::dropDeadTops() {
+  while (!heap_.empty() && !live(heap_.front().slot)) {
+    const std::uint32_t slot = heap_.front().slot;
+    removeAt(0);
+    release(slot);
+    --dropped_;
+  }
 }
 
 void TimerQueue::setOccupied(std::uint32_t day, bool on) {
@@ -275,6 +301,8 @@ void TimerQueue::advance(std::uint64_t limit) {
       while (slot != kNone) {
         const std::uint32_t next = nodes_[slot].next;
         if (live(slot)) {
+          // Its key's entry is read when it fires: loading it now overlaps with the walk.
+          keys_.prefetch(nodes_[slot].key());
           place(slot);
         } else {
           release(slot);
@@ -412,14 +440,14 @@ TimerId TimerQueue::schedule(double due, double repeat, TimerKey key) {
   if (std::isnan(due) || std::isnan(repeat)) throw std::invalid_argument("TimerQueue::schedule: NaN time");
 
   std::uint32_t slot;
-  if (!free_.empty()) {
-    slot = free_.back();
-    free_.pop_back();
+  if (freeHead_ != kNone) {
+    slot = freeHead_;
+    freeHead_ = nodes_[slot].next;
   } else {
     if (nodes_.size() >= kNone) throw std::length_error("TimerQueue: too many pending timers");
     slot = std::uint32_t(nodes_.size());
-    nodes_.emplace_back();
-    if (bits_.size() * 64 < nodes_.size()) bits_.emplace_back();
+    nodes_.push_back(Node{});
+    if (bits_.size() * 64 < nodes_.size()) bits_.push_back(SlotBits{});
   }
 
   Node& n = nodes_[slot];
@@ -448,10 +476,11 @@ TimerId TimerQueue::schedule(double due, double repeat, TimerKey key) {
 }
 
 std::optional<FiredTimer> TimerQueue::popDue(double now) {
+  dropDeadTops();
   if (heap_.empty()) advance(tickOf(now));
   else extendHorizon(kMoveStep);
   if (heap_.empty()) return std::nullopt;
-  const Entry top = heap_.front();  // always live: cancelling takes entries out of this heap
+  const Entry top = heap_.front();  // live: advancing places only live timers here
   if (!(top.due <= now)) return std::nullopt;
 
   const std::uint32_t slot = top.slot;
@@ -478,6 +507,18 @@ std::size_t TimerQueue::cancel(TimerKey key) {
   const KeyList* list = keys_.find(key);
   if (!list) return 0;
   const std::size_t dropped = list->count;
+  if (dropped > kWalkedCancel) {
+    // Every timer of the key so far is older than the cancel. A key cancelled wholesale twice
+    // keeps the later mark; the earlier one's nodes are older still.
+    DeadList* dead = deadKeys_.tryEmplace(key, DeadList{nextSeq_, 0}).first;
+    dead->before = nextSeq_;
+    dead->held += std::uint32_t(dropped);
+    live_ -= dropped;
+    dropped_ += dropped;
+    keys_.erase(key);
+    settle();
+    return dropped;
+  }
   // The nodes' own links are left as they are: a dead node is never read again.
   for (std::uint32_t slot = list->head; slot != kNone;) {
     const std::uint32_t next = dropped == 1 ? kNone : nodes_[slot].keyNext;
@@ -515,8 +556,15 @@ bool TimerQueue::cancelId(TimerId id) {
 bool TimerQueue::isPending(TimerKey key) const { return keys_.contains(key); }
 
 std::optional<double> TimerQueue::nextDue() const {
-  if (!heap_.empty()) return heap_.front().due;
   std::optional<double> earliest;
+  if (!heap_.empty()) {
+    if (live(heap_.front().slot)) return heap_.front().due;
+    // Keys cancelled wholesale may have left dead entries above live ones.
+    heap_.forEach([&](const Entry& e) {
+      if (live(e.slot) && (!earliest || e.due < *earliest)) earliest = e.due;
+    });
+    if (earliest) return earliest;
+  }
   // The earliest day with a live timer; a day's list is unordered and may hold only dropped ones.
   const auto from = std::uint32_t((cursor_ + 1) & (kCalendar - 1));
   auto scan = [&](std::uint32_t day) {
@@ -526,19 +574,21 @@ std::optional<double> TimerQueue::nextDue() const {
   for (std::uint32_t d = firstDayFrom(from); d != kNone && !earliest; d = firstDayFrom(d + 1)) scan(d);
   for (std::uint32_t d = firstDayFrom(0); d != kNone && d < from && !earliest; d = firstDayFrom(d + 1)) scan(d);
   // A far timer can share the last day's tick; dropped far entries may sit above live ones.
-  for (const Entry& e : far_)
+  far_.forEach([&](const Entry& e) {
     if (live(e.slot) && (!earliest || e.due < *earliest)) earliest = e.due;
+  });
   return earliest;
 }
 
 void TimerQueue::clear() {
   // Stamps and sequence numbers keep counting so a stale id can never cancel a later timer. The
   // cursor stays too: with nothing held, any cursor is right.
-  nodes_ = {};
-  bits_ = {};
-  free_ = {};
-  heap_ = {};
-  far_ = {};
+  nodes_.clear();
+  bits_.clear();
+  freeHead_ = kNone;
+  heap_.clear();
+  far_.clear();
+  deadKeys_.clear();
   std::fill(days_.begin(), days_.end(), kNone);
   std::fill(occupied_.begin(), occupied_.end(), 0);
   occupiedWords_.fill(0);

@@ -9,7 +9,10 @@
 // Cancelling a key that holds one timer is a map lookup and a bit: an entry of the current tick goes
 // at once (the node knows its place in that heap); a calendar or far entry stays until its time, and
 // when dropped entries outnumber live ones a sweep clears them a few entries per operation.
-// Nothing here allocates once its node pool, free list, key map and heaps are at their working size.
+// A key holding a pile of timers is cancelled without visiting them: the key is noted with the
+// sequence number of the cancel, and its timers from before it are found dead as they are reached.
+// Every array sits in pages, so no single operation copies the pool to grow it; nothing here
+// allocates once the pages, key map and heaps are at their working size.
 // size() counts live timers only.
 #include <array>
 #include <cstddef>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/FlatMap.h"
+#include "engine/core/TimerQueueStorage.h"
 
 namespace eng {
 
@@ -85,6 +89,12 @@ class TimerQueue {
   struct KeyHash {
     std::size_t operator()(const TimerKey& k) const;
   };
+  // A key cancelled wholesale: its nodes scheduled before the cancel are dead though still marked
+  // live, and `held` of them are not yet released.
+  struct DeadList {
+    std::uint64_t before;  // sequence number of the cancel
+    std::uint32_t held;
+  };
 
   // The ordering fields live in the heaps themselves so sifting compares without chasing nodes.
   struct Entry {
@@ -110,11 +120,17 @@ class TimerQueue {
   void farSiftUp(std::size_t pos);
   void farSiftDown(std::size_t pos);
   void farRemoveAt(std::size_t pos);
-  bool live(std::uint32_t slot) const { return (bits_[slot >> 6].live >> (slot & 63)) & 1u; }
+  bool live(std::uint32_t slot) const {
+    if (!((bits_[slot >> 6].live >> (slot & 63)) & 1u)) return false;
+    // Only a key cancelled wholesale leaves marked nodes dead; with none held, no node to read.
+    return deadKeys_.size() == 0 || !cancelledWholesale(nodes_[slot]);
+  }
   bool inHeap(std::uint32_t slot) const { return (bits_[slot >> 6].inHeap >> (slot & 63)) & 1u; }
   void setLive(std::uint32_t slot, bool on);
   void setInHeap(std::uint32_t slot, bool on);
   void release(std::uint32_t slot);  // no longer held anywhere: the slot may be reused
+  bool cancelledWholesale(const Node& n) const;
+  void dropDeadTops();  // entries of keys cancelled wholesale off the top of the current heap
   // Into the current tick's heap, onto the calendar or among the far timers, by its due time;
   // returns the calendar day, or kNone.
   std::uint32_t place(std::uint32_t slot);
@@ -133,12 +149,12 @@ class TimerQueue {
   void settle();  // starts a sweep when dropped entries outnumber live ones, and sweeps a few
   void sweepSome(std::size_t budget);
 
-  std::vector<Node> nodes_;
-  std::vector<SlotBits> bits_;  // per 64 node slots
-  std::vector<std::uint32_t> free_;  // reusable node slots
+  PagedArray<Node> nodes_;
+  PagedArray<SlotBits> bits_;  // per 64 node slots
+  std::uint32_t freeHead_ = kNone;  // reusable node slots, linked through their `next`
   // Timers of ticks up to the cursor, as a min-heap on (due, seq); only live ones. Every other
   // timer is of a later tick, so the heap's top is the earliest of all.
-  std::vector<Entry> heap_;
+  PagedArray<Entry> heap_;
   // One list per tick of the ticks after the cursor and before the horizon (at most the calendar's
   // length), cancelled timers included; a bit per day with a list, and a bit per 64 days with any.
   // On the heap: a quarter of a megabyte inside the runtime object would make it too big for any stack.
@@ -146,11 +162,12 @@ class TimerQueue {
   std::vector<std::uint64_t> occupied_ = std::vector<std::uint64_t>(kCalendar / 64, 0);
   std::array<std::uint64_t, kCalendar / 64 / 64> occupiedWords_{};
   // Timers of the horizon's tick or later, cancelled ones included, as a min-heap on due time.
-  std::vector<Entry> far_;
+  PagedArray<Entry> far_;
   std::uint64_t cursor_;
   std::uint64_t horizon_;
   std::uint32_t lastSlot_ = kNone, lastDay_ = kNone;  // the timer scheduled last, if on the calendar
   FlatMap<TimerKey, KeyList, KeyHash> keys_;
+  FlatMap<TimerKey, DeadList, KeyHash> deadKeys_;
   std::size_t live_ = 0;
   std::size_t dropped_ = 0;  // entries of cancelled timers still held, on the calendar or far
   // The sweep under way: first the far heap from its end, then the calendar's days in order, and

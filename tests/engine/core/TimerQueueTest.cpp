@@ -209,6 +209,47 @@ TEST_F(TimerPileUp, CancelOwnerDropsEveryNameOfThatOwner) {
   EXPECT_EQ(q.nextDue(), 500.5);
 }
 
+// A pile on one key is dropped without its timers being visited; they must still be dead wherever
+// they wait (the current tick, the calendar, far ahead), a repeating one included, and the key's
+// later timers alive.
+TEST(TimerQueue, PileCancelledWholesaleIsDeadWhereverItWaits) {
+  TimerQueue q;
+  std::vector<TimerId> pile;
+  for (int i = 0; i < 40; ++i) {
+    pile.push_back(q.schedule(1.0, 0, kA));
+    if (i == 20) q.schedule(1.0, 0, kB);
+  }
+  for (int i = 0; i < 40; ++i) pile.push_back(q.schedule(100.0 + i, 0, kA));
+  for (int i = 0; i < 40; ++i) pile.push_back(q.schedule(5000.0 + i, 0, kA));
+  pile.push_back(q.schedule(2.0, 1.0, kA));
+  ASSERT_EQ(q.popDue(1.0)->id, pile[0]);  // the rest of that tick now waits in its heap
+
+  EXPECT_EQ(q.cancel(kA), pile.size() - 1);
+  EXPECT_FALSE(q.isPending(kA));
+  EXPECT_EQ(q.size(), 1u);
+  EXPECT_EQ(q.nextDue(), 1.0);
+  for (TimerId id : pile) EXPECT_FALSE(q.cancelId(id));
+
+  const TimerId again = q.schedule(1.0, 0, kA);
+  for (int i = 0; i < 40; ++i) q.schedule(300.0, 0, kA);
+  EXPECT_EQ(q.cancel(kA), 41u);  // a second wholesale cancel of the key, over the first
+  const TimerId last = q.schedule(200.0, 0, kA);
+  EXPECT_EQ(q.size(), 2u);
+
+  const auto fired = drain(q, std::numeric_limits<double>::infinity());
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired[0].key, kB);
+  EXPECT_EQ(fired[1].id, last);
+  EXPECT_FALSE(q.cancelId(again));
+  EXPECT_EQ(q.size(), 0u);
+  EXPECT_FALSE(q.nextDue());
+
+  // The dead pile's slots come back for new timers, which stale ids cannot touch.
+  for (int i = 0; i < 200; ++i) q.schedule(10.0, 0, kC);
+  for (TimerId id : pile) EXPECT_FALSE(q.cancelId(id));
+  EXPECT_EQ(q.size(), 200u);
+}
+
 TEST(TimerQueue, CancelFromInsideThePopLoop) {
   TimerQueue q;
   for (int i = 1; i <= 5; ++i) q.schedule(i, 0, kA);
