@@ -244,7 +244,8 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
             # The walker's Jump goes while the body is hidden (in a car); the joystick stays to drive.
             *([{"name": "Jump Follows Body", "components": [
                 {"type": "ShowWhileActive", "source": "Player", "targets": ["Canvas/Vehicle Buttons/Jump"]}]}] if jump else []),
-            ui_button("Get In", [bind(get_in, "CarEntry", "EnterExit")] if get_in else [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
+            ui_button("Get In", [bind(get_in, "CarEntry", "EnterExit")] if get_in else [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False,
+                      keys=["E", "GamepadY"]),
             ui_button("Get Out", [], "Get out", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False)]},
         *places,
     ]}
