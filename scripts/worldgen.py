@@ -463,7 +463,9 @@ def start_car():
              {"type": "Vehicle", "status": 1},
              {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12, "engineSound": "Vehicles/Start Car"},
              {"type": "AudioSource", "clip": "Car Engine", "loop": True, "spatialBlend": 1, "minDistance": 4,
-              "maxDistance": 120}]},
+              "maxDistance": 120}],
+         # Its paint: red, to be seen from the front door across the lawn (unpainted it was near black).
+         "children": [{"name": "Paint", "components": [{"type": "MeshRenderer", "materials": ["CarPaintRed"]}]}]},
         {"name": "Start Car Entry", "components": [
             {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
             {"type": "ReachPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
