@@ -570,6 +570,8 @@ def player(position, rotation=(0, 0, 0), kinematic=False, controls=None):
         {"type": "CharacterFootsteps", "m_FootstepSounds": ["Footstep 1", "Footstep 2"], "footsSoundActive": True,
          "m_StepInterval": 0.4},
         {"type": "ThirdPersonUserControl", **({"controls": controls} if controls else {})},
+        # Walked off the edge of the land (the home's garden ends in the void): back where he stood.
+        {"type": "FallCatch", "floor": -40},
         {"type": "Animator", "controller": "Player"}]}
 
 
