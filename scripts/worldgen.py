@@ -462,6 +462,8 @@ def start_car():
              {"type": "BoxCollider", "size": [2, 1.4, 4.5], "center": [0, 0.7, 0]},
              {"type": "Vehicle", "status": 1},
              {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12, "engineSound": "Vehicles/Start Car"},
+             # Driven off the express road's edge into the void: back where it last stood.
+             {"type": "FallCatch", "floor": -40},
              {"type": "AudioSource", "clip": "Car Engine", "loop": True, "spatialBlend": 1, "minDistance": 4,
               "maxDistance": 120}],
          # Its paint: red, to be seen from the front door across the lawn (unpainted it was near black).
