@@ -243,7 +243,8 @@ def hud(places=(), pause_places=(), extras=(), jump=True, get_in=None):
             # The walker's Jump goes while the body is hidden (in a car); the joystick stays to drive.
             *([{"name": "Jump Follows Body", "components": [
                 {"type": "ShowWhileActive", "source": "Player", "targets": ["Canvas/Vehicle Buttons/Jump"]}]}] if jump else []),
-            ui_button("Get In", [bind(get_in, "CarEntry", "EnterExit")] if get_in else [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False),
+            ui_button("Get In", [bind(get_in, "CarEntry", "EnterExit")] if get_in else [], "Get in", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False,
+                      keys=["E", "GamepadY"]),
             ui_button("Get Out", [], "Get out", rect((1, 1), (-MARGIN, -136), (200, BUTTON_H)), active=False)]},
         *places,
     ]}
@@ -460,8 +461,12 @@ def start_car():
              {"type": "BoxCollider", "size": [2, 1.4, 4.5], "center": [0, 0.7, 0]},
              {"type": "Vehicle", "status": 1},
              {"type": "CarDrive", "maxSpeed": 45, "acceleration": 12, "engineSound": "Vehicles/Start Car"},
+             # Driven off the express road's edge into the void: back where it last stood.
+             {"type": "FallCatch", "floor": -40},
              {"type": "AudioSource", "clip": "Car Engine", "loop": True, "spatialBlend": 1, "minDistance": 4,
-              "maxDistance": 120}]},
+              "maxDistance": 120}],
+         # Its paint: red, to be seen from the front door across the lawn (unpainted it was near black).
+         "children": [{"name": "Paint", "components": [{"type": "MeshRenderer", "materials": ["CarPaintRed"]}]}]},
         {"name": "Start Car Entry", "components": [
             {"type": "CarEntry", "carTags": ["Vehicle"], "body": "Player", "radius": 8, "followCamera": "Main Camera"},
             {"type": "ReachPrompt", "entry": "Vehicles/Start Car Entry", "car": "Vehicles/Start Car",
@@ -566,6 +571,8 @@ def player(position, rotation=(0, 0, 0), kinematic=False, controls=None):
         {"type": "CharacterFootsteps", "m_FootstepSounds": ["Footstep 1", "Footstep 2"], "footsSoundActive": True,
          "m_StepInterval": 0.4},
         {"type": "ThirdPersonUserControl", **({"controls": controls} if controls else {})},
+        # Walked off the edge of the land (the home's garden ends in the void): back where he stood.
+        {"type": "FallCatch", "floor": -40},
         {"type": "Animator", "controller": "Player"}]}
 
 

@@ -6,6 +6,7 @@
 #include "engine/kits/ReachPrompt.h"
 #include "engine/kits/FlyingCarController.h"
 #include "engine/kits/FollowCamera.h"
+#include "engine/kits/FallCatch.h"
 #include "engine/kits/Helicopter.h"
 #include "engine/kits/OrbitCameraRig.h"
 #include "engine/kits/ThirdPersonController.h"
@@ -18,6 +19,7 @@ void installKits(Runtime& runtime) {
   Registry& r = runtime.registry();
   r.add<ThirdPersonController>("ThirdPersonController");
   r.add<ThirdPersonUserControl>("ThirdPersonUserControl");
+  r.add<FallCatch>("FallCatch");
   r.add<Vehicle>("Vehicle");
   r.add<CarDrive>("CarDrive");
   r.add<FollowCamera>("FollowCamera");
