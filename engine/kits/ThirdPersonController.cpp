@@ -260,7 +260,7 @@ void ThirdPersonController::updateAnimator(float verticalSpeed) {
 
 // ---- ThirdPersonUserControl ----
 
-void ThirdPersonUserControl::reflect(ClassBuilder<ThirdPersonUserControl>& b) { b.field("view", &ThirdPersonUserControl::view); }
+void ThirdPersonUserControl::reflect(ClassBuilder<ThirdPersonUserControl>& b) { b.field("views", &ThirdPersonUserControl::views); }
 
 void ThirdPersonUserControl::update() {
   // A press in a frame without fixed steps is kept for the next one.
@@ -291,7 +291,13 @@ void ThirdPersonUserControl::fixedUpdate() {
     }
   }
   Vec3 forward(0, 0, 1), right(1, 0, 0);
-  SceneObject* cam = view && view->activeInHierarchy() ? view.get() : runtime().findWithTag("MainCamera");
+  SceneObject* cam = nullptr;
+  for (const Ref<SceneObject>& v : views)
+    if (v && v->activeInHierarchy()) {
+      cam = v.get();
+      break;
+    }
+  if (!cam) cam = runtime().findWithTag("MainCamera");
   if (cam) {
     forward = kit::flatDir(cam->forward());
     right = Vec3(forward.z, 0.0f, -forward.x);

@@ -99,12 +99,12 @@ class ThirdPersonController : public Component {
 };
 
 // Feeds a ThirdPersonController on its object from the input: "Horizontal" and "Vertical" relative
-// to `view` while it is shown, else to the camera tagged "MainCamera" (world axes without one),
-// "Jump" and crouch on key C. A character with a chase camera of its own (the home-coming's swimmer)
-// names it as `view`, so the keys steer by the picture the player sees.
+// to the first of `views` that is shown, else to the camera tagged "MainCamera" (world axes without
+// one), "Jump" and crouch on key C. A character that the main camera does not follow (the
+// home-coming's swimmer) lists the cameras it is seen through, so the keys steer by the picture.
 class ThirdPersonUserControl : public Component {
  public:
-  Ref<SceneObject> view;
+  std::vector<Ref<SceneObject>> views;
 
   static void reflect(ClassBuilder<ThirdPersonUserControl>& b);
 

@@ -59,9 +59,11 @@ UiBox markerLabelBox(const UiScreen& screen, float x, float y, float w, float h)
                  std::clamp(ly, kEdge, std::max(kEdge, screen.height - h - kEdge)), w, h};
   };
   std::vector<UiBox> taken;
-  for (const UiItem& i : screen.items)
-    if ((i.kind == UiKind::Control && screen.seen(i)) || (i.kind == UiKind::Joystick && screen.onScreen(i)))
+  for (const UiItem& i : screen.items) {
+    const bool seen = (i.kind == UiKind::Control || i.kind == UiKind::Text) && screen.seen(i);
+    if (seen || ((i.kind == UiKind::Joystick || (i.kind == UiKind::Panel && i.coin)) && screen.onScreen(i)))
       taken.push_back(i.box);
+  }
   const auto clear = [&taken](const UiBox& b) {
     return std::none_of(taken.begin(), taken.end(), [&b](const UiBox& t) { return t.overlaps(b); });
   };
