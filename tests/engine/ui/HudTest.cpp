@@ -271,6 +271,11 @@ TEST(MarkerHudTest, TheLabelKeepsClearOfTheControlsShown) {
     EXPECT_EQ(std::tuple(b.x, b.y, b.w, b.h), std::tuple(c.expected.x, c.expected.y, c.expected.w, c.expected.h))
         << c.x << "," << c.y;
   }
+  // Two goals the same way: the second label beside the first, not on it.
+  const eng::UiBox first = eng::markerLabelBox(screen, 640, 300, 160, 24);
+  const eng::UiBox second = eng::markerLabelBox(screen, 642, 302, 160, 24, {first});
+  EXPECT_FALSE(second.overlaps(first));
+  EXPECT_EQ(std::tuple(second.x, second.y), std::tuple(562.0f, 348.0f));
 }
 
 }  // namespace
