@@ -142,6 +142,7 @@ void HudView::markers(eng::Runtime& rt, const WorldView& world, const eng::UiScr
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float margin = 36.0f;
   const ImU32 gold = IM_COL32(255, 200, 40, 230);
+  labels_.clear();
   for (eng::MarkerHud* hud : rt.componentsOf<eng::MarkerHud>()) {
     for (int i = 0; i < hud->count(); ++i) {
       if (!hud->isDrawn(i)) continue;
@@ -173,7 +174,8 @@ void HudView::markers(eng::Runtime& rt, const WorldView& world, const eng::UiScr
         draw->AddTriangleFilled({at.x + d.x * 18, at.y + d.y * 18}, {at.x + n.x * 12, at.y + n.y * 12},
                                 {at.x - n.x * 12, at.y - n.y * 12}, gold);
       }
-      const eng::UiBox box = eng::markerLabelBox(screen, at.x, at.y, size.x + 8, size.y + 4);
+      const eng::UiBox box = eng::markerLabelBox(screen, at.x, at.y, size.x + 8, size.y + 4, labels_);
+      labels_.push_back(box);
       const float lx = box.x + 4, ly = box.y + 2;
       draw->AddRectFilled({box.x, box.y}, {box.x + box.w, box.y + box.h}, IM_COL32(0, 0, 0, 150), 4.0f);
       draw->AddText({lx, ly}, IM_COL32(255, 255, 255, 255), label.c_str());

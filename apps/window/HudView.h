@@ -81,6 +81,7 @@ class HudView {
   void holdGrips(const eng::UiScreen& screen, SdlInput* input);
   std::string texts_, boxes_;
   eng::UiScreen screen_;
+  std::vector<eng::UiBox> labels_;  // the waypoint labels placed this frame, kept apart
   std::vector<Grip> grips_;
 };
 

@@ -256,7 +256,9 @@ Model pavement() {
 Model park() {
   Builder b;
   b.box({0, 0, 0}, {1, 1, 1}, rgb(0x4f8a3c), Surface::Grass);
-  const float spots[][2] = {{-0.3f, -0.3f}, {0.25f, -0.35f}, {-0.35f, 0.2f}, {0.05f, 0.05f}, {0.3f, 0.3f}, {-0.1f, 0.38f}};
+  // None near the east edge's south end: the lake's bank, where the home-coming starts and its
+  // camera stands.
+  const float spots[][2] = {{-0.3f, -0.3f}, {0.0f, -0.32f}, {-0.35f, 0.2f}, {0.05f, 0.05f}, {0.3f, 0.3f}, {-0.1f, 0.38f}};
   int n = 0;
   for (const auto& s : spots) tree(b, {s[0], 0.5f, s[1]}, 6.0f + float(n++ % 3) * 1.5f, true);
   return b.m;

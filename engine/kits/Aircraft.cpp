@@ -81,7 +81,15 @@ void AeroplaneUserControl4Axis::reflect(ClassBuilder<AeroplaneUserControl4Axis>&
       .field("pitchAxis", &AeroplaneUserControl4Axis::pitchAxis)
       .field("yawAxis", &AeroplaneUserControl4Axis::yawAxis)
       .field("throttleAxis", &AeroplaneUserControl4Axis::throttleAxis)
-      .field("airBrakeButton", &AeroplaneUserControl4Axis::airBrakeButton);
+      .field("airBrakeButton", &AeroplaneUserControl4Axis::airBrakeButton)
+      .field("yawLeftKey", &AeroplaneUserControl4Axis::yawLeftKey)
+      .field("yawRightKey", &AeroplaneUserControl4Axis::yawRightKey);
+  b.check(&AeroplaneUserControl4Axis::checkKeys);
+}
+
+void AeroplaneUserControl4Axis::checkKeys(std::vector<std::string>& problems) const {
+  for (const std::string* k : {&yawLeftKey, &yawRightKey})
+    if (!k->empty() && !keyFromName(*k)) problems.push_back("no key is named \"" + *k + "\"");
 }
 
 void AeroplaneUserControl4Axis::fixedUpdate() {
@@ -89,8 +97,12 @@ void AeroplaneUserControl4Axis::fixedUpdate() {
   Input* in = Input::of(runtime());
   if (!plane || !in) return;
   auto axis = [in](const std::string& name) { return name.empty() ? 0.0f : in->axis(name); };
-  plane->move(axis(rollAxis), axis(pitchAxis), axis(yawAxis), axis(throttleAxis),
-              !airBrakeButton.empty() && in->button(airBrakeButton));
+  auto held = [in](const std::string& name) {
+    const auto k = name.empty() ? std::nullopt : keyFromName(name);
+    return k && in->key(*k) ? 1.0f : 0.0f;
+  };
+  const float yaw = axis(yawAxis) + held(yawRightKey) - held(yawLeftKey);
+  plane->move(axis(rollAxis), axis(pitchAxis), yaw, axis(throttleAxis), !airBrakeButton.empty() && in->button(airBrakeButton));
 }
 
 // ---- AeroplaneControlSurfaceAnimator ----

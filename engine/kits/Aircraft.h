@@ -4,6 +4,7 @@
 // since its last step; without new inputs (the user control off) the sticks centre and the engine
 // winds down. A kinematic body holds the aeroplane still: the controller then leaves it alone.
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
@@ -49,7 +50,8 @@ class AeroplaneController : public Component {
 
 // Feeds the AeroplaneController on its object from four input axes and a button, only while it is
 // enabled: roll "Horizontal", pitch "Vertical", yaw "Mouse X", throttle "Mouse Y", air brakes
-// "Fire1". The axis names are scene data.
+// "Fire1". The axis names are scene data. Yaw can come from two held keys as well (`yawLeftKey`,
+// `yawRightKey`, key names), so the drag that yaws by default can be left to the view instead.
 class AeroplaneUserControl4Axis : public Component {
  public:
   std::string rollAxis = "Horizontal";
@@ -57,11 +59,15 @@ class AeroplaneUserControl4Axis : public Component {
   std::string yawAxis = "Mouse X";
   std::string throttleAxis = "Mouse Y";
   std::string airBrakeButton = "Fire1";
+  std::string yawLeftKey, yawRightKey;
 
   static void reflect(ClassBuilder<AeroplaneUserControl4Axis>& b);
 
  protected:
   void fixedUpdate() override;
+
+ private:
+  void checkKeys(std::vector<std::string>& problems) const;
 };
 
 // Turns the control surfaces (child objects, each optional) after the controller's inputs while

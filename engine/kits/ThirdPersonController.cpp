@@ -299,7 +299,13 @@ void ThirdPersonUserControl::fixedUpdate() {
     }
   }
   Vec3 forward(0, 0, 1), right(1, 0, 0);
-  SceneObject* cam = view && view->activeInHierarchy() ? view.get() : runtime().findWithTag("MainCamera");
+  SceneObject* cam = nullptr;
+  for (const Ref<SceneObject>& v : views)
+    if (v && v->activeInHierarchy()) {
+      cam = v.get();
+      break;
+    }
+  if (!cam) cam = runtime().findWithTag("MainCamera");
   if (cam) {
     forward = kit::flatDir(cam->forward());
     right = Vec3(forward.z, 0.0f, -forward.x);
@@ -308,7 +314,7 @@ void ThirdPersonUserControl::fixedUpdate() {
 }
 
 void ThirdPersonUserControl::reflect(ClassBuilder<ThirdPersonUserControl>& b) {
-  b.field("controls", &ThirdPersonUserControl::controls).field("view", &ThirdPersonUserControl::view);
+  b.field("controls", &ThirdPersonUserControl::controls).field("views", &ThirdPersonUserControl::views);
 }
 
 }  // namespace eng

@@ -99,15 +99,15 @@ class ThirdPersonController : public Component {
 };
 
 // Feeds a ThirdPersonController on its object from the input: "Horizontal" and "Vertical" relative
-// to `view` while it is shown, else to the camera tagged "MainCamera" (world axes without one),
-// "Jump" and crouch on key C. A character with a chase camera of its own (the home-coming's swimmer)
-// names it as `view`, so the keys steer by the picture the player sees.
+// to the first of `views` that is shown, else to the camera tagged "MainCamera" (world axes without
+// one), "Jump" and crouch on key C. A character that the main camera does not follow (the
+// home-coming's swimmer) lists the cameras it is seen through, so the keys steer by the picture.
 // With `controls` set, the keys and sticks count only while that object (the on-screen controls a
 // story shows when it gives the player control) is shown; until then the character stands.
 class ThirdPersonUserControl : public Component {
  public:
   Ref<SceneObject> controls;
-  Ref<SceneObject> view;
+  std::vector<Ref<SceneObject>> views;
 
   static void reflect(ClassBuilder<ThirdPersonUserControl>& b);
 

@@ -52,33 +52,40 @@ void MarkerHud::reflect(ClassBuilder<MarkerHud>& b) {
   b.op("showMarker", &MarkerHud::showMarker).op("hideMarker", &MarkerHud::hideMarker);
 }
 
-UiBox markerLabelBox(const UiScreen& screen, float x, float y, float w, float h) {
+UiBox markerLabelBox(const UiScreen& screen, float x, float y, float w, float h, const std::vector<UiBox>& placed) {
   constexpr float kEdge = 4, kGap = 8;
   const auto inside = [&](float lx, float ly) {
     return UiBox{std::clamp(lx, kEdge, std::max(kEdge, screen.width - w - kEdge)),
                  std::clamp(ly, kEdge, std::max(kEdge, screen.height - h - kEdge)), w, h};
   };
-  std::vector<UiBox> taken;
-  for (const UiItem& i : screen.items)
-    if ((i.kind == UiKind::Control && screen.seen(i)) || (i.kind == UiKind::Joystick && screen.onScreen(i)))
-      taken.push_back(i.box);
-  const auto clear = [&taken](const UiBox& b) {
-    return std::none_of(taken.begin(), taken.end(), [&b](const UiBox& t) { return t.overlaps(b); });
+  const auto taken = [&screen](const UiItem& i) {
+    const bool seen = (i.kind == UiKind::Control || i.kind == UiKind::Text) && screen.seen(i);
+    return seen || ((i.kind == UiKind::Joystick || (i.kind == UiKind::Panel && i.coin)) && screen.onScreen(i));
   };
+  // Calls `f` with each box in the way until it returns true; whether one did.
+  const auto anyInTheWay = [&](auto&& f) {
+    for (const UiBox& b : placed)
+      if (f(b)) return true;
+    for (const UiItem& i : screen.items)
+      if (taken(i) && f(i.box)) return true;
+    return false;
+  };
+  const auto clear = [&](const UiBox& b) { return !anyInTheWay([&b](const UiBox& t) { return t.overlaps(b); }); };
   const UiBox wanted = inside(x - w * 0.5f, y + 16);
   if (clear(wanted)) return wanted;
-  // Around each control in the way, the nearest place that is clear of them all.
+  // Around each box in the way, the nearest place that is clear of them all.
   UiBox best = wanted;
   float bestDistance = INFINITY;
-  for (const UiBox& t : taken) {
-    if (!t.overlaps(wanted)) continue;
+  anyInTheWay([&](const UiBox& t) {
+    if (!t.overlaps(wanted)) return false;
     const UiBox around[] = {inside(t.x + t.w + kGap, wanted.y), inside(t.x - w - kGap, wanted.y),
                             inside(wanted.x, t.y - h - kGap), inside(wanted.x, t.y + t.h + kGap)};
     for (const UiBox& b : around) {
       const float d = std::hypot(b.x - wanted.x, b.y - wanted.y);
       if (d < bestDistance && clear(b)) best = b, bestDistance = d;
     }
-  }
+    return false;
+  });
   return best;
 }
 

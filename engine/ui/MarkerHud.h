@@ -50,8 +50,9 @@ class MarkerHud final : public Component {
 };
 
 // Where a marker's label of w x h pixels goes for a mark at (x, y): under the mark, inside the
-// screen and clear of the controls and the joystick shown, so a goal at the screen's edge never
-// hides behind (or covers) the buttons there. Beside the mark when under it is taken.
-UiBox markerLabelBox(const UiScreen& screen, float x, float y, float w, float h);
+// screen and clear of the controls, texts, joystick and coin shown, so a goal at the screen's edge
+// never hides behind (or covers) the buttons and the balance there, nor behind the labels `placed`
+// before it. Next to them when under the mark is taken.
+UiBox markerLabelBox(const UiScreen& screen, float x, float y, float w, float h, const std::vector<UiBox>& placed = {});
 
 }  // namespace eng

@@ -74,9 +74,15 @@ void UiNavigator::act(const UiScreen& screen) {
       }
   }
 
-  if (current && (in.keyDown(Key::Return) || in.keyDown(Key::GamepadA))) {
-    current->control->press();
-    return;
+  const bool modalUp = std::any_of(screen.items.begin(), screen.items.end(),
+                                   [](const UiItem& i) { return i.kind == UiKind::Panel && i.modal; });
+  if (in.keyDown(Key::Return) || in.keyDown(Key::GamepadA)) {
+    // A dialog with one button (the race's Start, a failure's OK) takes Return without a Tab first.
+    const UiItem* only = modalUp && tappable.size() == 1 ? tappable.front() : nullptr;
+    if (const UiItem* target = current ? current : only) {
+      target->control->press();
+      return;
+    }
   }
 
   if (in.keyDown(Key::Tab) && !tappable.empty()) {
@@ -102,8 +108,6 @@ void UiNavigator::act(const UiScreen& screen) {
 
   // Arrows steer the player until the interface is what is being played: a modal panel is up or
   // something already has the focus.
-  const bool modalUp = std::any_of(screen.items.begin(), screen.items.end(),
-                                   [](const UiItem& i) { return i.kind == UiKind::Panel && i.modal; });
   if (!current && !modalUp) return;
   for (const auto& d : kDirections) {
     if (!in.keyDown(d.key) && !in.keyDown(d.pad)) continue;

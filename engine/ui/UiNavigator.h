@@ -2,7 +2,8 @@
 // Keys and a game controller on the interface, on the same layout the window draws and scenarios
 // tap: Tab (Shift+Tab back) walks a focus through the controls a finger could tap, in reading order;
 // the arrows (or the pad's cross) move it to the nearest one that way once something has the focus or
-// a modal panel is up; Return (or A) presses the focused control. A control's `keys` press it
+// a modal panel is up; Return (or A) presses the focused control, or with nothing focused the one
+// control of a modal panel that has only one. A control's `keys` press it
 // directly: the top-most tappable control listing a key that went down gets it, and B and Start
 // count as Escape, so one "Escape" on the pause button and on Continue opens and closes the pause.
 #include <string>

@@ -240,7 +240,7 @@ TEST_F(SceneLoaderTest, ANameTheBuildListLacksTakesTheLoadingScreenDownAgain) {
   EXPECT_TRUE((*t)->log().contains("Elsewhere"));
 }
 
-// A goal off the screen's left edge is marked there, where the left-side buttons are: its label
+// A goal off the screen's edge is marked there, where the buttons and the balance are: its label
 // goes next to them, never under; in the open it stays under the mark.
 TEST(MarkerHudTest, TheLabelKeepsClearOfTheControlsShown) {
   TestRuntime t(engineOnly());
@@ -250,7 +250,9 @@ TEST(MarkerHudTest, TheLabelKeepsClearOfTheControlsShown) {
                                           {{"type", "UiRect"}, {"anchor", {0, 0.5}}, {"pivot", {0, 0.5}}, {"offset", offset}, {"size", {200, 96}}}}}};
   };
   t.load({{"objects", {{{"name", "Hud"}, {"components", {{{"type", "Canvas"}}}},
-                        {"children", {button("Map", {24, 0}, true), button("Gone", {24, 200}, false)}}}}}});
+                        {"children", {button("Map", {24, 0}, true), button("Gone", {24, 200}, false),
+                                      {{"name", "Money"}, {"components", {{{"type", "Text"}, {"text", "1000"}},
+                                        {{"type", "UiRect"}, {"anchor", {1, 0}}, {"pivot", {1, 0}}, {"offset", {-24, 28}}, {"size", {150, 64}}}}}}}}}}}});
   const eng::UiScreen screen = eng::layoutScreen(t.rt(), 1280, 720);
   const eng::UiBox map{24, 312, 200, 96};
   struct Case {
@@ -261,6 +263,7 @@ TEST(MarkerHudTest, TheLabelKeepsClearOfTheControlsShown) {
       {36, 390, {4, 416, 160, 24}},    // lower down: just below it
       {640, 300, {560, 316, 160, 24}}, // in the open: centred under the mark
       {36, 500, {4, 516, 160, 24}},    // over a hidden button: nothing in the way
+      {1250, 30, {1116, 4, 160, 24}},  // by the balance in the top corner: in the gap above it
   };
   for (const Case& c : cases) {
     const eng::UiBox b = eng::markerLabelBox(screen, c.x, c.y, 160, 24);
@@ -268,6 +271,11 @@ TEST(MarkerHudTest, TheLabelKeepsClearOfTheControlsShown) {
     EXPECT_EQ(std::tuple(b.x, b.y, b.w, b.h), std::tuple(c.expected.x, c.expected.y, c.expected.w, c.expected.h))
         << c.x << "," << c.y;
   }
+  // Two goals the same way: the second label beside the first, not on it.
+  const eng::UiBox first = eng::markerLabelBox(screen, 640, 300, 160, 24);
+  const eng::UiBox second = eng::markerLabelBox(screen, 642, 302, 160, 24, {first});
+  EXPECT_FALSE(second.overlaps(first));
+  EXPECT_EQ(std::tuple(second.x, second.y), std::tuple(562.0f, 348.0f));
 }
 
 }  // namespace

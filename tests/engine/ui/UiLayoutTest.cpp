@@ -311,6 +311,17 @@ TEST_F(UiKeysTest, TabAndTheArrowsMoveAFocusThatReturnPresses) {
   EXPECT_EQ(calls(), (std::vector<std::string>{"GoB", "Quit"}));
 }
 
+TEST_F(UiKeysTest, ReturnPressesTheOnlyButtonOfADialogWithoutAFocus) {
+  press({"Return"});
+  EXPECT_TRUE(calls().empty()) << "the HUD's buttons wait for a focus";
+  t.obj("Pause Canvas").setActive(true);
+  press({"Return"});
+  EXPECT_TRUE(calls().empty()) << "two buttons: Return waits for a choice";
+  t.obj("Pause Canvas/Quit").setActive(false);
+  press({"Return"});
+  EXPECT_EQ(calls(), std::vector<std::string>{"Continue"});
+}
+
 TEST_F(UiLayoutTest, AnOpaquePanelHidesWhatLiesWhollyUnderIt) {
   // A screen fade without a place covers the whole screen once it is opaque.
   t.load({{"objects",
