@@ -121,6 +121,9 @@ void PhysicsWorld::Impl::collectTriggers(std::vector<PairKey>& enters, std::vect
   now.clear();
   for (const TriggerPair& o : overlaps)
     if (!moved(*proxies[o.a]) && !moved(*proxies[o.b])) now.push_back(o);
+  // Those kept are in key order already; the pairs found again (each with a collider that moved, so
+  // none of them among those kept) are sorted on their own and merged in.
+  const std::size_t kept = now.size();
   // Static solid colliders are only in the dynamics world: triggers carried by bodies look for
   // them there (below), and a static collider a script moved looks for those triggers.
   std::vector<Proxy*>& found = triggerCandidates;
@@ -168,9 +171,17 @@ void PhysicsWorld::Impl::collectTriggers(std::vector<PairKey>& enters, std::vect
   movedIds.clear();
   movedTriggers.clear();
   const auto byKey = [](const TriggerPair& x, const TriggerPair& y) { return x.key < y.key; };
-  std::sort(now.begin(), now.end(), byKey);
-  now.erase(std::unique(now.begin(), now.end(), [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
-            now.end());
+  const auto sameKey = [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; };
+  const auto fresh = now.begin() + std::ptrdiff_t(kept);
+  std::sort(fresh, now.end(), byKey);
+  now.erase(std::unique(fresh, now.end(), sameKey), now.end());
+  if (kept > 0 && kept < now.size()) {
+    std::vector<TriggerPair>& merged = triggerMerged;
+    merged.clear();
+    std::merge(now.begin(), now.begin() + std::ptrdiff_t(kept), now.begin() + std::ptrdiff_t(kept), now.end(),
+               std::back_inserter(merged), byKey);
+    now.swap(merged);
+  }
   std::size_t i = 0, j = 0;
   while (i < now.size() || j < overlaps.size()) {
     if (j == overlaps.size() || (i < now.size() && now[i].key < overlaps[j].key)) enters.push_back(now[i++].key);

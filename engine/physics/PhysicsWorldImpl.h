@@ -339,6 +339,7 @@ struct PhysicsWorld::Impl {
   };
   std::vector<TriggerPair> overlaps;  // trigger pairs overlapping after the last step, by key
   std::vector<TriggerPair> triggerNow;
+  std::vector<TriggerPair> triggerMerged;
   std::vector<PairKey> touching;  // solid pairs touching after the last step
   // Kept between steps, so a step with nothing new allocates nothing.
   std::vector<PairKey> enters, exits, contactNow, contactNear, stillTouching, touchingNext;
