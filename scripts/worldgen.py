@@ -511,6 +511,13 @@ def race_course():
         slab("South Lane West", 976.0, 1093.0, south0, south1, STREET_Y, model="Road"),
         slab("South Lane East", 1107.0, east1, south0, south1, STREET_Y, model="Road"),
         slab("East Lane", east0, east1, south1, GRID_Z0 + ROWS * CELL + STREET / 2, STREET_Y, model="Road"),
+        # Grass beside the lanes' outer edges, so a car that runs wide stays in the city instead of
+        # dropping off the world's edge (the horizon's ground is only a picture).
+        slab("West Verge", 940.0, 976.0, GRID_Z0, 935.28, STREET_Y, model="Lawn"),
+        slab("East Verge", east1, AIRSTRIP[0], south1, GRID_Z0 + ROWS * CELL + STREET / 2, STREET_Y, model="Lawn"),
+        # Down to the quay's edge, either side of the harbour ramp (the express road comes in west of it).
+        slab("South Verge West", 990.0, 1093.0, 470.0, south0, STREET_Y, model="Lawn"),
+        slab("South Verge East", 1107.0, east1, 470.0, south0, STREET_Y, model="Lawn"),
     ])
 
 
