@@ -6,6 +6,12 @@ target_compile_options(citygame_options INTERFACE -Wall -Wextra -Wpedantic -Wno-
   -Wno-missing-field-initializers)
 if(CITYGAME_WERROR)
   target_compile_options(citygame_options INTERFACE -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    # GCC 12 and later, optimising, warn about overlaps and overflows inside std::string's own
+    # inlined copies that no caller can reach: kept as warnings so an optimised build still builds.
+    target_compile_options(citygame_options INTERFACE -Wno-error=restrict -Wno-error=stringop-overflow
+      -Wno-error=array-bounds -Wno-error=mismatched-new-delete)
+  endif()
 endif()
 if(CITYGAME_FUZZ)
   # Coverage feedback for the fuzz targets in every library they reach.
