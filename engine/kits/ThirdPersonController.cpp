@@ -70,35 +70,11 @@ void ThirdPersonController::fixedUpdate() {
   driven_ = false;
 }
 
-void ThirdPersonController::onTriggerEnter(Collider& other) {
-  if (!other.isTrigger) return;
-  WaterVolume* volume = other.object().getComponent<WaterVolume>().get();
-  if (!volume) return;
-  for (const Water& w : waters_)
-    if (w.trigger == &other) return;
-  waters_.push_back({&other, volume});
-}
+void ThirdPersonController::onTriggerEnter(Collider& other) { waters_.enter(other); }
 
-void ThirdPersonController::onTriggerExit(Collider& other) {
-  std::erase_if(waters_, [&](const Water& w) { return w.trigger == &other; });
-}
+void ThirdPersonController::onTriggerExit(Collider& other) { waters_.exit(other); }
 
-// The highest surface of the water the character is in; volumes switched off or gone since they
-// were entered no longer count.
-bool ThirdPersonController::waterSurface(float& surfaceY) {
-  std::erase_if(waters_, [](const Water& w) {
-    const Collider* c = w.trigger.get();
-    return !c || !c->isActiveAndEnabled() || !w.volume.valid();
-  });
-  bool found = false;
-  for (const Water& w : waters_) {
-    const WaterVolume* v = w.volume.get();
-    if (!v->isActiveAndEnabled()) continue;
-    surfaceY = found ? std::max(surfaceY, v->surfaceY()) : v->surfaceY();
-    found = true;
-  }
-  return found;
-}
+bool ThirdPersonController::waterSurface(float& surfaceY) { return waters_.surface(surfaceY); }
 
 void ThirdPersonController::updateSwimming() {
   float surface = 0.0f;

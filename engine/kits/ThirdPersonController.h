@@ -19,6 +19,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Reflection.h"
 #include "engine/math/Types.h"
+#include "engine/physics/WaterVolume.h"
 
 namespace eng {
 
@@ -26,7 +27,6 @@ class Rigidbody;
 class CapsuleCollider;
 class Animator;
 class Collider;
-class WaterVolume;
 
 class ThirdPersonController : public Component {
  public:
@@ -82,11 +82,7 @@ class ThirdPersonController : public Component {
   void setBoolParam(Animator& a, const char* name, bool v);
   void setFloatParam(Animator& a, const char* name, float v);
 
-  struct Water {
-    Ref<Collider> trigger;
-    Ref<WaterVolume> volume;
-  };
-  std::vector<Water> waters_;  // water triggers the character is in, as reported
+  WaterContacts waters_;
   bool swimming_ = false;
   bool grounded_ = false;
   bool crouching_ = false;
