@@ -143,6 +143,12 @@ void HudView::markers(eng::Runtime& rt, const WorldView& world, const eng::UiScr
   const float margin = 36.0f;
   const ImU32 gold = IM_COL32(255, 200, 40, 230);
   labels_.clear();
+  // An edge arrow under the banner would point from inside the advertisement.
+  float top = margin;
+  if (const eng::AdNetwork* ads = eng::AdNetwork::of(rt); ads && ads->bannerShown()) {
+    const eng::UiBox banner = eng::bannerBox(width, height);
+    top = std::max(top, banner.y + banner.h + 20.0f);
+  }
   for (eng::MarkerHud* hud : rt.componentsOf<eng::MarkerHud>()) {
     for (int i = 0; i < hud->count(); ++i) {
       if (!hud->isDrawn(i)) continue;
@@ -159,14 +165,15 @@ void HudView::markers(eng::Runtime& rt, const WorldView& world, const eng::UiScr
       const float cx = width * 0.5f, cy = height * 0.5f;
       float dx = x - cx, dy = y - cy;
       if (!inFront) dx = -dx, dy = -dy;
-      const bool onScreen = inFront && x >= margin && x <= width - margin && y >= margin && y <= height - margin;
+      const bool onScreen = inFront && x >= margin && x <= width - margin && y >= top && y <= height - margin;
       ImVec2 at{x, y};
       if (onScreen) {
         draw->AddCircleFilled(at, 12, gold);
         draw->AddCircle(at, 12, IM_COL32(40, 30, 0, 230), 0, 2.0f);
       } else {
         // At the screen's edge, pointing toward the target.
-        const float k = std::min((cx - margin) / std::max(1e-3f, std::abs(dx)), (cy - margin) / std::max(1e-3f, std::abs(dy)));
+        const float roomY = dy < 0 ? cy - top : cy - margin;
+        const float k = std::min((cx - margin) / std::max(1e-3f, std::abs(dx)), roomY / std::max(1e-3f, std::abs(dy)));
         at = {cx + dx * k, cy + dy * k};
         const float len = std::sqrt(dx * dx + dy * dy);
         const ImVec2 d{dx / std::max(len, 1e-3f), dy / std::max(len, 1e-3f)};
