@@ -202,5 +202,5 @@ void BM_ScheduleWhileGrowing(benchmark::State& state) {
 
 BENCHMARK(BM_ScheduleWhileGrowing)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DelayedCallHitches)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BulkCancel)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulkCancel)->Arg(1000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulkCancel)->Arg(1000000)->Iterations(10)->Unit(benchmark::kMicrosecond);

@@ -34,8 +34,14 @@ class FlatMap {
   bool contains(const Key& key) const { return find(key) != nullptr; }
   // Starts loading the key's home slot, so a lookup soon after finds it in cache.
   void prefetch(const Key& key) const {
-    if (size_ != 0)
-      if (const Slot* s = cur_.at(home(cur_, key))) __builtin_prefetch(s);
+    if (size_ == 0) return;
+    if (const Slot* s = cur_.at(home(cur_, key))) {
+#if defined(__GNUC__) && !defined(__clang__)
+      // GCC 12 drops this prefetch as it stands (at -O1 and up); the empty statement keeps it.
+      asm volatile("" : : "r"(s));
+#endif
+      __builtin_prefetch(s);
+    }
   }
 
   // The value stored for `key`, and whether it was put there now (set to `value`).
