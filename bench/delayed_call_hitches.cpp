@@ -92,6 +92,9 @@ struct Samples {
     state.counters[kind + "_p50_us"] = at(cpu, 0.5);
     state.counters[kind + "_wall_max_us"] = wall.back();
     state.counters[kind + "_wall_p9999_us"] = at(wall, 0.9999);
+    // How many of them passed the goal's 100 µs: a handful on a loaded machine is its noise.
+    state.counters[kind + "_over_100us"] =
+        double(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), 100.0));
   }
 };
 
