@@ -8,8 +8,9 @@
 // the maximum and p99.99 by the wall clock, which on a shared machine also holds the times the
 // thread was not running at all.
 //
-// Beside it, bulk cancel: one component with a pile of 10^3 or 10^6 calls of one name, all dropped
-// by one cancel; the figure is the time per dropped call.
+// Beside it, scheduling while the queue grows past a million calls (no single schedule may pay
+// for the growth), and bulk cancel: one component with a pile of 10^3 or 10^6 calls of one name,
+// all dropped by one cancel; the figure is the time per dropped call.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/Runtime.h"
+#include "engine/core/TimerQueue.h"
 
 namespace {
 
@@ -90,6 +92,9 @@ struct Samples {
     state.counters[kind + "_p50_us"] = at(cpu, 0.5);
     state.counters[kind + "_wall_max_us"] = wall.back();
     state.counters[kind + "_wall_p9999_us"] = at(wall, 0.9999);
+    // How many of them passed the goal's 100 µs: a handful on a loaded machine is its noise.
+    state.counters[kind + "_over_100us"] =
+        double(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), 100.0));
   }
 };
 
@@ -175,8 +180,30 @@ void BM_BulkCancel(benchmark::State& state) {
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(n));
 }
 
+// Calls of ever more components, up to 1.5 million pending, without one falling due: the worst
+// single schedule while the queue's key map, node pool and heaps grow on the way past a million.
+void BM_ScheduleWhileGrowing(benchmark::State& state) {
+  constexpr std::size_t kKeys = 1'500'000;
+  Samples schedule;
+  schedule.cpu.reserve(kKeys);
+  schedule.wall.reserve(kKeys);
+  for (auto _ : state) {
+    eng::TimerQueue q;
+    for (std::size_t i = 0; i < kKeys; ++i) {
+      const double due = 1.0 + ahead();
+      const Stamp t0 = Stamp::now();
+      q.schedule(due, 0, eng::TimerKey{i, 0});
+      const Stamp t1 = Stamp::now();
+      schedule.add(t0, t1);
+    }
+    if (q.size() != kKeys) state.SkipWithError("the pending count is off");
+  }
+  schedule.report(state, "schedule");
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScheduleWhileGrowing)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DelayedCallHitches)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BulkCancel)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulkCancel)->Arg(1000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulkCancel)->Arg(1000000)->Iterations(10)->Unit(benchmark::kMicrosecond);

@@ -152,7 +152,11 @@ BENCHMARK_CAPTURE(BM_FireRepeating, one_key, Keys::One)->Arg(100)->Arg(10000)->A
 BENCHMARK_CAPTURE(BM_FireRepeating, many_keys, Keys::Many)->Arg(100)->Arg(10000)->Arg(1000000);
 BENCHMARK_CAPTURE(BM_FireAsTimePasses, one_key, Keys::One)->Arg(100)->Arg(10000)->Arg(1000000);
 BENCHMARK_CAPTURE(BM_FireAsTimePasses, many_keys, Keys::Many)->Arg(100)->Arg(10000)->Arg(1000000);
-BENCHMARK(BM_CancelOneKey)->Arg(100)->Arg(10000)->Arg(1000000);
+// A key's pile is cancelled in one step whatever its size, so the library would run it millions
+// of times, each refilled with the timer paused: fixed counts keep the refills to seconds.
+BENCHMARK(BM_CancelOneKey)->Arg(100)->Iterations(20000);
+BENCHMARK(BM_CancelOneKey)->Arg(10000)->Iterations(2000);
+BENCHMARK(BM_CancelOneKey)->Arg(1000000)->Iterations(10);
 BENCHMARK(BM_CancelManyKeys)->Arg(100)->Arg(10000)->Arg(1000000);
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace eng {
 
-template <class T, unsigned kPageBits = 10>
+template <class T, unsigned kPageBits = 9>
 class PagedArray {
  public:
   static constexpr std::size_t kPage = std::size_t(1) << kPageBits;
