@@ -84,7 +84,7 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), random_(con
   store_->setObserver([this](const StoreEvent& e) {
     if (!trace_.active()) return;
     if (e.kind == StoreEvent::Kind::Cleared) trace_.emit("store cleared");
-    else trace_.emit("store written", {{"key", e.key}, {"value", e.value}});
+    else trace_.emit("store written", {{"key", e.key}, {"value", e.valueJson()}});
   });
 
   auto kept = std::make_unique<Scene>();

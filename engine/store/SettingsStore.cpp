@@ -577,12 +577,13 @@ void SettingsStore::write(std::string_view key, Value value) {
     }
   }
   if (persistent_ && writeHook) writeHook();
-  StoreEvent event{StoreEvent::Kind::Written, std::string(key), toJson(value)};
   auto it = cache_.find(key);
-  if (it == cache_.end()) cache_.emplace(std::string(key), std::move(value));
+  if (it == cache_.end()) it = cache_.emplace(std::string(key), std::move(value)).first;
   else it->second = std::move(value);
-  notify(event);
+  notify(StoreEvent{StoreEvent::Kind::Written, it->first, &it->second});
 }
+
+nlohmann::json StoreEvent::valueJson() const { return value ? toJson(*value) : nlohmann::json(); }
 
 void SettingsStore::notify(const StoreEvent& event) {
   if (!observer_) return;

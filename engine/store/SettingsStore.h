@@ -56,12 +56,15 @@ struct StoreEntry {
   nlohmann::json value;
 };
 
-// What a write, a reset or a problem looks like to an observer (the runtime traces store writes and
-// logs problems). Cleared has an empty key and a null value.
+// What a write or a reset looks like to an observer (the runtime traces store writes). It points into
+// the store and holds only while the observer runs: nothing is copied for an observer that looks away.
+// Cleared has an empty key and no value.
 struct StoreEvent {
   enum class Kind { Written, Cleared } kind;
-  std::string key;
-  nlohmann::json value;
+  std::string_view key;
+  const std::variant<int, float, std::string>* value = nullptr;
+
+  nlohmann::json valueJson() const;  // null when cleared
 };
 
 class SettingsStore {

@@ -412,6 +412,15 @@ TEST_F(SettingsStoreTest, FlushCheckpointsIntoTheMainFile) {
   EXPECT_TRUE(problems_.empty());
 }
 
+namespace {
+// An observer's event holds only while it runs: what a test keeps of it.
+struct SeenEvent {
+  StoreEvent::Kind kind;
+  std::string key;
+  nlohmann::json value;
+};
+}  // namespace
+
 // What the browser build's hook copies to lasting storage: at each call the files already hold every
 // write so far, so a copy taken then (main file and journal, as a page's storage keeps them) has it.
 namespace {
@@ -467,8 +476,8 @@ TEST_F(SettingsStoreTest, CloseCheckpointsAndRemovesTheWal) {
 
 TEST_F(SettingsStoreTest, WriteFailureIsReportedAndTheValueStillChanges) {
   SettingsStore store(db_, sink());
-  std::vector<StoreEvent> events;
-  store.setObserver([&](const StoreEvent& e) { events.push_back(e); });
+  std::vector<SeenEvent> events;
+  store.setObserver([&](const StoreEvent& e) { events.push_back({e.kind, std::string(e.key), e.valueJson()}); });
   {
     RawDb other(db_);
     other.exec("BEGIN IMMEDIATE");  // another program holds the write lock
@@ -890,8 +899,8 @@ TEST_F(SettingsStoreTest, KeysAndValuesAreBoundAsParameters) {
 
 TEST_F(SettingsStoreTest, ObserverSeesWritesAndClears) {
   SettingsStore store(db_, sink());
-  std::vector<StoreEvent> events;
-  store.setObserver([&](const StoreEvent& e) { events.push_back(e); });
+  std::vector<SeenEvent> events;
+  store.setObserver([&](const StoreEvent& e) { events.push_back({e.kind, std::string(e.key), e.valueJson()}); });
   store.setInt("a", 1);
   store.setFloat("b", 0.5f);
   store.setString("a", "x");
