@@ -310,6 +310,7 @@ int main(int argc, char** argv) {
   windowCmd->add_option("--frames", wo.view.frames, "Close after this many frames");
   windowCmd->add_flag("--overlay", wo.view.overlay, "Show the frame times (also F3)");
   windowCmd->add_flag("--only-shots", wo.view.onlyShots, "With --scenario: draw only the frames --screenshot writes");
+  windowCmd->add_flag("--then-play", wo.view.thenPlay, "With --scenario: once it has passed, play on by hand from there");
   windowCmd->add_option("--record", wo.view.recordFile,
                         "Record the session as a scenario into this file (F9 writes it so far and expects the state then)");
   windowCmd->add_option("--hud-file", wo.view.hudFile, "Keep this file listing what the interface shows, each text and control with its box");

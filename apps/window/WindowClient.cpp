@@ -124,15 +124,23 @@ class Session {
       return false;
     }
     audio_ = std::make_unique<AudioOut>(std::cerr);
-    // A game controller is welcome but not needed: without the subsystem the keys and mouse remain.
-    if (interactive_ && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-      std::cerr << "no game controllers: " << SDL_GetError() << '\n';
-    if (interactive_) {
-      input_ = std::make_shared<SdlInput>();
-      source_ = recorder_ ? recorder_->wrap(input_) : input_;
-      if (auto* in = eng::Input::of(rt_)) in->addSource(source_);
-    }
+    if (interactive_) takeInput();
     return true;
+  }
+
+  // From here on the player's keys, mouse, fingers and controllers drive the game.
+  void becomeInteractive() {
+    if (interactive_) return;
+    interactive_ = true;
+    takeInput();
+  }
+
+  void takeInput() {
+    // A game controller is welcome but not needed: without the subsystem the keys and mouse remain.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) std::cerr << "no game controllers: " << SDL_GetError() << '\n';
+    input_ = std::make_shared<SdlInput>();
+    source_ = recorder_ ? recorder_->wrap(input_) : input_;
+    if (auto* in = eng::Input::of(rt_)) in->addSource(source_);
   }
 
   ~Session() {
@@ -297,8 +305,12 @@ int runWindow(eng::Runtime& rt, eng::ScenarioRunner& runner, const nlohmann::jso
     });
     failure = runner.run(*steps);
     runner.setFrameObserver(nullptr);
-    std::cout << session.summary() << '\n';
-    return failure.empty() ? 0 : 1;
+    if (!failure.empty() || !options.thenPlay || closed) {
+      std::cout << session.summary() << '\n';
+      return failure.empty() ? 0 : 1;
+    }
+    std::cout << "the scenario passed: the game is yours from here" << std::endl;
+    session.becomeInteractive();
   }
   while (!rt.quitRequested() && (options.frames < 0 || session.framesShown() < options.frames))
     if (!session.frame(true)) break;

@@ -24,6 +24,9 @@ struct WindowOptions {
   // Frame numbers (counted from 1) after which the picture is written to a PNG file.
   std::vector<std::pair<long long, std::string>> screenshots;
   bool onlyShots = false;  // with a scenario: draw only the frames that are written (pictures of a long run)
+  // With a scenario that passes: the player takes over where it stopped (to try one part of the game
+  // by hand without playing up to it).
+  bool thenPlay = false;
   // Rewritten whenever the interface changes: each seen text and control with its box (for tests
   // that click by what is on screen).
   std::string hudFile;

@@ -361,6 +361,26 @@ TEST_F(PlayedWindow, EscapeOpensThePauseThatStopsTheClockAndClosesIt) {
   EXPECT_NE(events.find("\"event\":\"time scale changed\",\"value\":1", resumed), std::string::npos) << events;
 }
 
+TEST_F(PlayedWindow, AfterAPassedScenarioThePlayerTakesOverWhereItStopped) {
+  if (!xdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/setup)";
+  const fs::path scenario = work_ / "then.json";
+  {
+    std::ofstream out(scenario);
+    out << R"({"scene": "Walk", "steps": [{"frames": 30}, {"expect": {"scene": "Walk"}}]})";
+  }
+  hud_ = work_ / "hud.txt";
+  start("window --data '" + fixture() + "' --scenario '" + scenario.string() + "' --then-play --save-dir '" +
+        (work_ / "save").string() + "' --size 640x360 --hud-file '" + hud_.string() + "'");
+  ASSERT_TRUE(waitFor("[Pause]")) << log();
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < end && log().find("the game is yours") == std::string::npos;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_NE(log().find("the game is yours"), std::string::npos) << log();
+  ASSERT_TRUE(key("Escape")) << log();
+  ASSERT_TRUE(waitFor("[Continue]")) << "the player's keys reach the game once the scenario is done\n" << log();
+  ASSERT_EQ(close(), 0) << log();
+}
+
 TEST_F(WindowClient, ShadowsFallOnWhatIsBelowNotOnAFixedPlane) {
   // Looking straight down on a terrace 5 m up, with a slab floating 7 m over it and the sun 30
   // degrees off the vertical towards +z: the slab's shadow lies 4 m north of it (up on the picture).
