@@ -143,6 +143,9 @@ void HudView::markers(eng::Runtime& rt, const WorldView& world, const eng::UiScr
   const float margin = 36.0f;
   const ImU32 gold = IM_COL32(255, 200, 40, 230);
   labels_.clear();
+  // A dialog up (the store, a race's result) has the player's attention: the goals wait behind it.
+  for (const eng::UiItem& item : screen.items)
+    if (item.kind == eng::UiKind::Panel && item.modal) return;
   // An edge arrow under the banner would point from inside the advertisement.
   float top = margin;
   if (const eng::AdNetwork* ads = eng::AdNetwork::of(rt); ads && ads->bannerShown()) {
