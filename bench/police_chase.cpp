@@ -95,6 +95,8 @@ void BM_CancelArrestsByName(benchmark::State& state) {
   state.counters["left"] = double(left);
 }
 
-BENCHMARK(BM_CancelArrestsByName)->Unit(benchmark::kMicrosecond);
+// A fixed count: the cancel itself is over in microseconds, while each iteration sets up a 24 s chase
+// untimed, which the library would otherwise repeat for minutes.
+BENCHMARK(BM_CancelArrestsByName)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
