@@ -14,6 +14,9 @@
 #include "engine/effects/ScreenEffects.h"
 #include "engine/input/Input.h"
 #include "engine/input/Touchpad.h"
+#include "engine/kits/FollowCamera.h"
+#include "engine/kits/OrbitCameraRig.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/MarkerHud.h"
@@ -137,6 +140,21 @@ void HudView::items(eng::Runtime& rt, const eng::UiScreen& screen, bool interact
   }
 }
 
+namespace {
+
+const eng::SceneObject* followedObject(eng::Runtime& rt) {
+  const eng::Camera* camera = eng::Camera::active(rt);
+  if (!camera) return nullptr;
+  const eng::SceneObject& lens = camera->object();
+  for (const eng::FollowCamera* f : lens.getComponents<eng::FollowCamera>())
+    if (f->isActiveAndEnabled() && f->target) return f->target.get();
+  for (const eng::OrbitCameraRig* o : lens.getComponents<eng::OrbitCameraRig>())
+    if (o->isActiveAndEnabled() && o->target) return o->target.get();
+  return nullptr;
+}
+
+}  // namespace
+
 void HudView::markers(eng::Runtime& rt, const WorldView& world, const eng::UiScreen& screen) {
   const float width = screen.width, height = screen.height;
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -152,6 +170,10 @@ void HudView::markers(eng::Runtime& rt, const WorldView& world, const eng::UiScr
     const eng::UiBox banner = eng::bannerBox(width, height);
     top = std::max(top, banner.y + banner.h + 20.0f);
   }
+  // Distances count from what the view follows (the player, or the car he drives), not from the lens
+  // some metres behind.
+  eng::Vec3 from = world.eye();
+  if (const eng::SceneObject* followed = followedObject(rt)) from = followed->position();
   for (eng::MarkerHud* hud : rt.componentsOf<eng::MarkerHud>()) {
     for (int i = 0; i < hud->count(); ++i) {
       if (!hud->isDrawn(i)) continue;
@@ -161,7 +183,7 @@ void HudView::markers(eng::Runtime& rt, const WorldView& world, const eng::UiScr
       if (!world.project(target->position(), x, y, inFront)) continue;
       // The goal by name (a marker's one child names what it leads to) and how far it is.
       const std::string& goal = target->children().empty() ? target->name() : target->children().front()->name();
-      const float metres = glm::distance(world.eye(), target->position());
+      const float metres = glm::distance(from, target->position());
       const std::string label = metres >= 1000.0f ? fmt::format("{}  {:.1f} km", goal, metres / 1000.0f)
                                                   : fmt::format("{}  {:.0f} m", goal, metres);
       const ImVec2 size = ImGui::CalcTextSize(label.c_str());
