@@ -53,10 +53,13 @@ inline eng::Runtime& runtime() {
 
 // The runtime with nothing of earlier inputs loaded or recorded, so each input runs the same whatever
 // came before (a failed load leaves the scenes it would have replaced in place; the scenario runner's
-// recorded events would pile up).
+// recorded events would pile up; a time scale of 100 one input set made every later one step its
+// physics a hundred times a frame, 30 s an input).
 inline eng::Runtime& clearedRuntime() {
   eng::Runtime& rt = runtime();
   for (eng::Scene* s : rt.loadedScenes()) rt.unloadScene(*s);
+  rt.time().setTimeScale(1.0f);
+  rt.time().setFixedDeltaTime(0.02f);
   rt.log().clear();
   rt.trace().clearRecorded();
   return rt;

@@ -22,13 +22,14 @@ bool writesFiles(const nlohmann::json& j) {
 }
 
 // What an input plays in all: its frames and its game time, every step's counts together, at the
-// shortest and the longest frame any of its "frame_dt" steps sets. Each frame and each fixed step of
-// physics is the cost, so a long play (a step of 30 s, 64 of them at 10 s a frame) is left out as a
-// whole, not step by step: the fuzzer keeps moving and what a play of that length reaches, a short
-// one does too.
+// shortest and the longest frame any of its "frame_dt" steps sets and the largest time scale it
+// sets. Each frame and each fixed step of physics is the cost, so a long play (a step of 30 s, 64 of
+// them at 10 s a frame, a time scale of 1e30) is left out as a whole, not step by step: the fuzzer
+// keeps moving and what a play of that length reaches, a short one does too.
 struct Play {
   double frames = 0, waited = 0;  // counted frames, and seconds that become frames
   double shortestDt = 1.0 / 60.0, longestDt = 1.0 / 60.0;
+  double largestScale = 1;
 };
 
 void addPlay(const nlohmann::json& j, Play& play) {
@@ -38,6 +39,7 @@ void addPlay(const nlohmann::json& j, Play& play) {
         const double v = it->get<double>();
         if (it.key() == "frames") play.frames += v;
         if (it.key() == "wait" || it.key() == "seconds") play.waited += v;
+        if (it.key() == "time_scale") play.largestScale = std::max(play.largestScale, v);
         if (it.key() == "frame_dt") {
           play.shortestDt = std::min(play.shortestDt, v);
           play.longestDt = std::max(play.longestDt, v);
@@ -53,7 +55,7 @@ bool tooLong(const nlohmann::json& j) {
   Play play;
   addPlay(j, play);
   const double frames = play.frames + play.waited / play.shortestDt;
-  const double seconds = play.frames * play.longestDt + play.waited;
+  const double seconds = (play.frames * play.longestDt + play.waited) * play.largestScale;
   return !(frames <= 1800 && seconds <= 30);
 }
 }  // namespace
