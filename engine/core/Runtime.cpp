@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/store/SettingsStore.h"
@@ -200,6 +201,9 @@ void Runtime::runFixedSteps() {
     for (auto& s : subsystems_) s->fixedStep(float(step));
     time_.inFixedStep_ = false;
   }
+  // A frame that needed more steps than the cap lets the rest go: carried over, it would make every
+  // later frame run the cap too, long after the time scale came down again.
+  if (guardSteps > 10000) time_.fixedAccumulator_ = std::fmod(time_.fixedAccumulator_, step);
   if (time_.fixedAccumulator_ < 0) time_.fixedAccumulator_ = 0;
 }
 

@@ -111,6 +111,19 @@ TEST_F(CoreTest, FixedStepsFollowScaledTime) {
   }
 }
 
+TEST_F(CoreTest, AFrameBeyondTheStepCapLeavesNoBacklogForTheFramesAfter) {
+  add("A", "a");
+  t.frames(1);
+  t->time().setTimeScale(1e6f);  // one frame of 20,000 s: far more than the cap of steps
+  calls.clear();
+  t.frames(1, 0.02);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.fixed"), 10000);
+  t->time().setTimeScale(1.0f);
+  calls.clear();
+  t.frames(3, 0.02);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.fixed"), 3) << "back to one step a frame";
+}
+
 TEST_F(CoreTest, DisabledComponentGetsNoUpdatesAndStartWaitsForEnable) {
   auto& o = t->createObject("A");
   auto& r = o.addComponent<Recorder>();
