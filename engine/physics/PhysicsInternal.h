@@ -4,7 +4,9 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #pragma GCC diagnostic ignored "-Wdeprecated-copy"
-#pragma GCC diagnostic ignored "-Wclass-memaccess"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wclass-memaccess"  // GCC's own: clang knows no such group
+#endif
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #pragma GCC diagnostic pop
