@@ -490,7 +490,7 @@ def spots():
         spot("Sport", 1040, 1000, y=STREET_Y + KERB - 0.3, model="Lawn"),
         spot("Police Station", 1030, 900),
         spot("Helicopter Pad", 1090, 1020),
-        spot("Store", 1150, 960, extra=[{"name": "Car Spot", "position": [16, 0.5, 0]}]),
+        spot("Store", 1150, 960, extra=[{"name": "Car Spot", "position": [7, 0.5, 0]}]),
         spot("Race Start", 1120, 1080, y=STREET_Y - 0.3, model="Road"),  # flush with the crossing: cars drive over it
         slab("Airstrip", *AIRSTRIP, STREET_Y, model="Road"),
         spot("Fairground", 1180, 860, size=(40, 0.3, 40)),
