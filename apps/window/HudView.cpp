@@ -146,10 +146,8 @@ const eng::SceneObject* followedObject(eng::Runtime& rt) {
   const eng::Camera* camera = eng::Camera::active(rt);
   if (!camera) return nullptr;
   const eng::SceneObject& lens = camera->object();
-  for (const eng::FollowCamera* f : lens.getComponents<eng::FollowCamera>())
-    if (f->isActiveAndEnabled() && f->target) return f->target.get();
-  for (const eng::OrbitCameraRig* o : lens.getComponents<eng::OrbitCameraRig>())
-    if (o->isActiveAndEnabled() && o->target) return o->target.get();
+  if (auto f = lens.getComponent<eng::FollowCamera>(); f && f->isActiveAndEnabled() && f->target) return f->target.get();
+  if (auto o = lens.getComponent<eng::OrbitCameraRig>(); o && o->isActiveAndEnabled() && o->target) return o->target.get();
   return nullptr;
 }
 

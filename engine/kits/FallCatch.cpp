@@ -31,17 +31,6 @@ bool FallCatch::standing() const {
   return physics && physics->raycast(self.position() + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), 1.5f, hit, false, &self);
 }
 
-// Counts the time a car's middle has spent under water; true once it has been long enough.
-bool FallCatch::sunk() {
-  float surface = 0.0f;
-  if (walker_.valid() || !waters_.surface(surface) || object().position().y >= surface) {
-    underFor_ = 0.0f;
-    return false;
-  }
-  underFor_ += runtime().time().fixedDeltaTime();
-  return underFor_ >= std::max(0.0f, sinkSeconds);
-}
-
 void FallCatch::putBack() {
   SceneObject& self = object();
   self.setPosition(lastGround_);
@@ -55,21 +44,24 @@ void FallCatch::putBack() {
 
 void FallCatch::fixedUpdate() {
   const Vec3 at = object().position();
-  float surface = 0.0f;
-  const bool inWater = !walker_.valid() && waters_.surface(surface);
-  if (at.y >= floor) {
-    if (sunk()) {
-      if (known_) putBack();
-      return;
-    }
-    if (!inWater && standing()) {
-      lastGround_ = at;
-      lastTurn_ = object().rotation();
-      known_ = true;
-    }
+  if (at.y < floor) {
+    if (known_) putBack();
     return;
   }
-  if (known_) putBack();
+  // Walkers swim; a car's middle under the surface counts toward sinking.
+  float surface = 0.0f;
+  const bool inWater = !walker_.valid() && waters_.surface(surface);
+  if (inWater && at.y < surface) {
+    underFor_ += runtime().time().fixedDeltaTime();
+    if (underFor_ >= std::max(0.0f, sinkSeconds) && known_) putBack();
+    return;
+  }
+  underFor_ = 0.0f;
+  if (!inWater && standing()) {
+    lastGround_ = at;
+    lastTurn_ = object().rotation();
+    known_ = true;
+  }
 }
 
 }  // namespace eng

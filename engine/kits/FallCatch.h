@@ -32,7 +32,6 @@ class FallCatch final : public Component {
 
  private:
   bool standing() const;
-  bool sunk();
   void putBack();
 
   Ref<ThirdPersonController> walker_;

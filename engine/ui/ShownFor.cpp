@@ -8,21 +8,28 @@
 
 namespace eng {
 
-const std::string* ShownFor::textOf(const SceneObject& o) const {
-  if (auto t = o.getComponent<Text>()) return &t->getText();
-  if (auto l = o.getComponent<TextMeshLabel>()) return &l->getText();
+void ShownFor::onStart() {
+  if (const SceneObject* o = target.get()) {
+    text_ = o->getComponent<Text>();
+    if (!text_) label_ = o->getComponent<TextMeshLabel>();
+  }
+}
+
+const std::string* ShownFor::text() const {
+  if (const Text* t = text_.get()) return &t->getText();
+  if (const TextMeshLabel* l = label_.get()) return &l->getText();
   return nullptr;
 }
 
 void ShownFor::update() {
   SceneObject* o = target.get();
-  const std::string* text = o ? textOf(*o) : nullptr;
+  const std::string* words = o ? text() : nullptr;
   // An empty text is nothing on screen: its count starts with the first words.
-  if (!o || !o->activeInHierarchy() || (text && text->empty())) {
+  if (!o || !o->activeInHierarchy() || (words && words->empty())) {
     wasShown_ = false;
     return;
   }
-  const std::size_t hash = text ? std::hash<std::string>{}(*text) : 0;
+  const std::size_t hash = words ? std::hash<std::string>{}(*words) : 0;
   if (!wasShown_ || hash != lastText_) {
     wasShown_ = true;
     shownFor_ = 0.0f;

@@ -8,9 +8,13 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Reflection.h"
 
 namespace eng {
+
+class Text;
+class TextMeshLabel;
 
 class ShownFor final : public Component {
  public:
@@ -20,10 +24,14 @@ class ShownFor final : public Component {
   static void reflect(ClassBuilder<ShownFor>& b);
 
  protected:
+  void onStart() override;
   void update() override;
 
  private:
-  const std::string* textOf(const SceneObject& o) const;
+  const std::string* text() const;
+
+  Ref<Text> text_;  // the target's, found once
+  Ref<TextMeshLabel> label_;
 
   std::size_t lastText_ = 0;  // a hash: a change of text allocates nothing
   float shownFor_ = 0.0f;
