@@ -101,17 +101,18 @@ void AudioOut::mix(float* out, int frames) {
     Phase p = it != phases_.end() ? *it : Phase{v.id, 0.0, std::uint32_t(v.id) | 1u};
     const double step = v.frequency / double(rate_);
     const float gain = 0.12f * v.volume;
+    // White noise from a xorshift, between -1 and 1.
+    auto noise = [&p] {
+      p.noise ^= p.noise << 13, p.noise ^= p.noise >> 17, p.noise ^= p.noise << 5;
+      return float(p.noise & 0xFFFF) / 32768.0f - 1.0f;
+    };
     for (int i = 0; i < frames; ++i) {
       float sample;
       switch (v.kind) {
-        case Kind::Noise:
-          p.noise ^= p.noise << 13, p.noise ^= p.noise >> 17, p.noise ^= p.noise << 5;
-          sample = (float(p.noise & 0xFFFF) / 32768.0f - 1.0f) * 0.4f;
-          break;
+        case Kind::Noise: sample = noise() * 0.4f; break;
         case Kind::Step:
           // A thud: low noise that dies away in a tenth of a second; phase counts its samples.
-          p.noise ^= p.noise << 13, p.noise ^= p.noise >> 17, p.noise ^= p.noise << 5;
-          sample = (float(p.noise & 0xFFFF) / 32768.0f - 1.0f) * 1.6f * float(std::exp(-p.phase / (0.035 * rate_)));
+          sample = noise() * 1.6f * float(std::exp(-p.phase / (0.035 * rate_)));
           break;
         case Kind::Music: {
           // Four notes of a chord, one every quarter second.

@@ -207,5 +207,10 @@ class SceneObject {
   mutable std::uint64_t worldRotationStamp_ = 0;
 };
 
-}  // namespace eng
+// Shows or hides each object of a list that is still there (the prompts' and switches' targets).
+inline void setActiveAll(const std::vector<Ref<SceneObject>>& objects, bool active) {
+  for (const Ref<SceneObject>& o : objects)
+    if (SceneObject* so = o.get(); so && so->activeSelf() != active) so->setActive(active);
+}
 
+}  // namespace eng

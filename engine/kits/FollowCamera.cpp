@@ -55,13 +55,13 @@ void FollowCamera::onEnable() {
 void FollowCamera::onDisable() {
   if (orbit) orbit->setEnabled(false);
   // Where the view was when it went off, for the player's camera coming back in the same frame.
-  offFrame_ = runtime().time().frameCount() + 1;
+  const std::uint64_t offFrame = runtime().time().frameCount() + 1;
   offPosition_ = object().position();
   offRotation_ = object().rotation();
   if (!orbit) {
     // The first vehicle camera to go off in a frame is the one the player's camera comes back from.
     HandOver& last = runtime().runState<HandOver>();
-    if (last.frame != offFrame_ || !last.camera) last = {offFrame_, Ref<FollowCamera>(this)};
+    if (last.frame != offFrame || !last.camera) last = {offFrame, Ref<FollowCamera>(this)};
   }
 }
 

@@ -70,7 +70,6 @@ class FollowCamera : public Component {
     std::uint64_t frame = 0;  // 1 + the frame it went off in
     Ref<FollowCamera> camera;
   };
-  std::uint64_t offFrame_ = 0;  // 1 + the frame it was switched off in; 0: never
   Vec3 offPosition_{0.0f};
   Quat offRotation_ = identityQuat();
 };

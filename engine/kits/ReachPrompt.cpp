@@ -32,8 +32,7 @@ void ReachPrompt::update() {
   const int want = applies();
   if (want < 0 || want == shown_) return;
   shown_ = want;
-  for (const auto& t : targets)
-    if (t) t->setActive(want == 1);
+  setActiveAll(targets, want == 1);
 }
 
 void ReachPrompt::reflect(ClassBuilder<ReachPrompt>& b) {

@@ -9,8 +9,7 @@ void ShowWhileActive::update() {
   const int want = s && s->activeInHierarchy() ? 1 : 0;
   if (want == shown_) return;
   shown_ = want;
-  for (const auto& t : targets)
-    if (t) t->setActive(want == 1);
+  setActiveAll(targets, want == 1);
 }
 
 void ShowWhileActive::reflect(ClassBuilder<ShowWhileActive>& b) {

@@ -11,23 +11,18 @@ bool VolumePrompt::counts(const SceneObject& o) const {
   return std::find(tags.begin(), tags.end(), o.tag()) != tags.end();
 }
 
-void VolumePrompt::showTargets(bool shown) {
-  for (const auto& t : targets)
-    if (t && t->activeSelf() != shown) t->setActive(shown);
-}
-
 void VolumePrompt::onTriggerEnter(Collider& other) {
   const SceneObject& o = other.object();
   if (!counts(o)) return;
   if (std::find(inside_.begin(), inside_.end(), o.handle()) == inside_.end()) inside_.push_back(o.handle());
-  showTargets(true);
+  setActiveAll(targets, true);
 }
 
 void VolumePrompt::onTriggerExit(Collider& other) {
   const SceneObject& o = other.object();
   if (!counts(o)) return;
   inside_.erase(std::remove(inside_.begin(), inside_.end(), o.handle()), inside_.end());
-  if (inside_.empty()) showTargets(false);
+  if (inside_.empty()) setActiveAll(targets, false);
 }
 
 void VolumePrompt::reflect(ClassBuilder<VolumePrompt>& b) {

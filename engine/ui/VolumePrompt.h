@@ -29,7 +29,6 @@ class VolumePrompt final : public Component {
 
  private:
   bool counts(const SceneObject& o) const;
-  void showTargets(bool shown);
 
   std::vector<Handle> inside_;  // distinct objects; kept small (a player, a car)
 };

@@ -8,8 +8,7 @@ void HideIfSaved::update() {
     setEnabled(false);
     return;
   }
-  for (const auto& t : targets)
-    if (t && t->activeSelf()) t->setActive(false);
+  eng::setActiveAll(targets, false);
 }
 
 void HideIfSaved::reflect(ClassBuilder<HideIfSaved>& b) {
